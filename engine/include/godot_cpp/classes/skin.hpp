@@ -1,0 +1,16 @@
+#pragma once
+
+#include <godot_cpp/classes/ref.hpp>
+#include <godot_cpp/classes/resource.hpp>
+#include <godot_cpp/core/class_db.hpp>
+
+namespace godot {
+
+class Skin : public Resource {
+	GDCLASS(Skin, Resource)
+
+protected:
+	static void _bind_methods();
+};
+
+} // namespace godot

@@ -1,0 +1,66 @@
+#pragma once
+
+// Test-only view into the stand-in binding layer. Never include this from library code.
+
+#include <godot_cpp/variant/string.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace standin {
+
+// One print/printerr call: error=true for printerr; text is the UTF-8 of the joined arguments, no newline.
+struct LogLine {
+	bool error;
+	std::string text;
+};
+const std::vector<LogLine> &log_lines();
+void clear_log();
+
+// What the real engine would print as errors or warnings of its own classes (and push_error/push_warning).
+const std::vector<std::string> &engine_messages();
+void clear_engine_messages();
+
+// Whether print/printerr and engine messages are also written to stdout/stderr (default true).
+void set_echo(bool p_echo);
+
+struct MethodRecord {
+	std::string name;
+	std::vector<std::string> args;
+	bool is_static;
+	int param_count;
+};
+struct PropertyRecord {
+	std::string name;
+	int type;
+	uint32_t hint;
+	std::string hint_string;
+	uint32_t usage;
+	std::string setter;
+	std::string getter;
+};
+struct ClassRecord {
+	std::string name;
+	std::string parent;
+	bool is_virtual;
+	bool is_abstract;
+	bool is_exposed;
+	bool is_runtime;
+	int level;
+	std::vector<MethodRecord> methods;
+	std::vector<PropertyRecord> properties;
+};
+const std::vector<ClassRecord> &registered_classes(); // in registration order
+const ClassRecord *find_class(const std::string &name);
+void reset_class_db();
+
+size_t live_object_count(); // Objects constructed and not yet destroyed
+
+// Frees the nodes queue_free() asked for, as the engine does at the end of a frame.
+void flush_queued_frees();
+
+std::string to_utf8(const godot::String &);
+
+} // namespace standin

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <godot_cpp/classes/global_constants.hpp>
+#include <godot_cpp/classes/image.hpp>
+#include <godot_cpp/classes/image_texture.hpp>
+#include <godot_cpp/classes/node3d.hpp>
+#include <godot_cpp/classes/ref.hpp>
+#include <godot_cpp/variant/aabb.hpp>
+#include <godot_cpp/variant/array.hpp>
+#include <godot_cpp/variant/packed_byte_array.hpp>
+#include <godot_cpp/variant/packed_int32_array.hpp>
+#include <godot_cpp/variant/string.hpp>
+#include <godot_cpp/variant/vector3.hpp>
+
+#include "nodes/tessark_wad.h"
+#include "parsers/bsp_parser.h"
+
+namespace godot {
+
+// The map node: holds at most one parsed map and everything built from it.
+class TessarkBSP : public Node3D {
+    GDCLASS(TessarkBSP, Node3D)
+
+public:
+    static String get_pipeline_id();
+    Error load_bsp(const String &path);
+    Error load_bsp_from_data(const PackedByteArray &data);
+    PackedByteArray get_bsp_blob() const;
+    PackedByteArray get_pvs_blob() const;
+    Array get_entities() const;
+    void set_scale_factor(float scale);
+    float get_scale_factor() const;
+    int32_t point_contents(const Vector3 &position) const;
+    int32_t point_to_leaf(const Vector3 &position) const;
+    int32_t get_leaf_count() const;
+    PackedInt32Array get_leaf_pvs(int32_t leaf_index) const;
+    PackedInt32Array get_leaves_in_aabb(const AABB &aabb) const;
+    Array get_face_axes(const Vector3 &position, const Vector3 &normal) const;
+    void set_shader_lightstyles(bool enabled);
+    bool get_shader_lightstyles() const;
+
+protected:
+    static void _bind_methods();
+
+private:
+    struct FaceLightmapInfo {
+        int32_t atlas_index = -1;
+        int32_t atlas_x = 0;
+        int32_t atlas_y = 0;
+        int32_t lm_width = 0;
+        int32_t lm_height = 0;
+        uint8_t styles[4] = {255, 255, 255, 255};
+        int32_t lightmap_offset = -1;
+    };
+
+    struct LightmapAtlasState {
+        Ref<Image> image;
+        Ref<ImageTexture> texture;
+        int32_t width = 0;
+        int32_t height = 0;
+    };
+
+    static constexpr int LIGHTSTYLE_COUNT = 64;
+
+    Vector3 tessark_to_godot(float x, float y, float z) const;
+    void godot_to_tessark(const Vector3 &position, float out[3]) const;
+    bool _collect_leaves_in_aabb(int32_t node_idx, const float tk_min[3], const float tk_max[3],
+                                 PackedInt32Array &result) const;
+    bool parse_bytes(const PackedByteArray &bytes);
+
+    std::vector<FaceLightmapInfo> face_lm_info;
+    std::vector<LightmapAtlasState> lm_atlases;
+    std::array<float, LIGHTSTYLE_COUNT> lightstyle_values = make_default_lightstyles();
+    bool shader_lightstyles = true;
+    Ref<Image> lightstyle_image;
+    Ref<ImageTexture> lightstyle_texture;
+    std::unique_ptr<tessark::BSPParser> parser;
+    std::vector<Ref<TessarkWAD>> wads;
+    std::map<std::string, Ref<ImageTexture>> texture_cache;
+    float scale_factor = 0.025f;
+    bool mesh_built = false;
+
+    static std::array<float, LIGHTSTYLE_COUNT> make_default_lightstyles() {
+        std::array<float, LIGHTSTYLE_COUNT> values;
+        values.fill(1.0f);
+        return values;
+    }
+};
+
+} // namespace godot

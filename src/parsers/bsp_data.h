@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "parsers/bsp_records.h"
+
+namespace tessark {
+
+struct ParsedVertex {
+    float pos[3];
+    float uv[2];
+    float normal[3];
+    float lightmap_uv[2];
+};
+
+struct ParsedFace {
+    std::string texture_name;
+    int32_t texture_width;
+    int32_t texture_height;
+    std::vector<ParsedVertex> vertices;
+    int32_t lightmap_width;
+    int32_t lightmap_height;
+    int32_t lightmap_offset;
+    uint8_t styles[4] = {255, 255, 255, 255};
+    int32_t model_index;
+    float normal[3] = {0.0f, 0.0f, 0.0f};
+    float s_axis[3] = {1.0f, 0.0f, 0.0f};
+    float t_axis[3] = {0.0f, 1.0f, 0.0f};
+    float s_offset = 0.0f;
+    float t_offset = 0.0f;
+    int32_t lm_mins_s = 0;
+    int32_t lm_mins_t = 0;
+    int32_t liquid_contents = 0;
+};
+
+struct ParsedEntity {
+    std::map<std::string, std::string> properties;
+};
+
+struct BSPTextureData {
+    std::string name;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> data;
+    bool has_data = false;
+};
+
+struct BSPData {
+    std::vector<ParsedFace> faces;
+    std::vector<ParsedEntity> entities;
+    std::vector<BSPTextureData> textures;
+    std::vector<uint8_t> lighting;
+    std::vector<BSPModel> models;
+    std::vector<BSPClipNode> clipnodes;
+    std::vector<BSPPlane> planes;
+    std::vector<BSPNode> nodes;
+    std::vector<BSPLeaf> leafs;
+    std::vector<int32_t> raw_to_parsed;
+    std::vector<uint8_t> visibility;
+    std::vector<uint16_t> marksurfaces;
+
+    // The visibility row of one leaf, one flag per leaf of the map.
+    std::vector<bool> decompress_pvs(int leaf_index) const;
+};
+
+} // namespace tessark

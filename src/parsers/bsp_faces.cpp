@@ -1,0 +1,317 @@
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "parsers/bsp_lightmap_extents.h"
+#include "parsers/bsp_liquids.h"
+#include "parsers/bsp_parser.h"
+#include "parsers/bsp_tree_walk.h"
+
+namespace tessark {
+
+namespace {
+
+// Node-walk work allowed for the liquid probes of one map: a fixed floor plus an amount
+// per face far above what real maps need (a probe of a real tree takes a few dozen
+// steps), so that a crafted map with many liquid models, or trees built as long chains,
+// cannot make the parse run for minutes.
+constexpr uint64_t PROBE_WORK_FLOOR = uint64_t(1) << 22;
+constexpr uint64_t PROBE_WORK_PER_FACE = 256;
+
+// How far off a face its liquid probes look, in source units.
+constexpr float PROBE_DISTANCE = 2.0f;
+
+float dot3(const float a[3], const float b[3]) { return (a[0] * b[0] + a[1] * b[1]) + a[2] * b[2]; }
+
+// What the first pass learnt about a raw face.
+enum class FaceState : uint8_t {
+    Dropped,       // a bad index or a tool face of the world: not kept, not counted
+    Kept,          // every vertex resolved
+    BrokenWalk,    // a later vertex did not resolve: dropped unless culled first
+    Culled,        // an internal liquid face
+};
+
+// The indices of a face's vertices in surfedge order, up to the first one that does not
+// resolve. Returns true when all of them resolved.
+bool walk_face_vertices(const BSPFace &face, const std::vector<int32_t> &surfedges,
+                        const std::vector<BSPEdge> &edges, size_t vertex_count, std::vector<uint32_t> &out) {
+    out.clear();
+    for (int32_t e = 0; e < face.numedges; ++e) {
+        const int64_t position = static_cast<int64_t>(face.firstedge) + e;
+        if (position < 0 || static_cast<uint64_t>(position) >= surfedges.size()) {
+            return false;
+        }
+        const int32_t se = surfedges[static_cast<size_t>(position)];
+        const int64_t edge_index = se < 0 ? -static_cast<int64_t>(se) : se;
+        if (static_cast<uint64_t>(edge_index) >= edges.size()) {
+            return false;
+        }
+        const BSPEdge &edge = edges[static_cast<size_t>(edge_index)];
+        const uint16_t vertex = se < 0 ? edge.v[1] : edge.v[0];
+        if (vertex >= vertex_count) {
+            return false;
+        }
+        out.push_back(vertex);
+    }
+    return true;
+}
+
+void face_normal(const BSPFace &face, const BSPPlane &plane, float normal[3]) {
+    for (int k = 0; k < 3; ++k) {
+        normal[k] = face.side != 0 ? -plane.normal[k] : plane.normal[k];
+    }
+}
+
+void probe_point(const float centre[3], const float normal[3], float sign, float out[3]) {
+    const float off = PROBE_DISTANCE * sign;
+    for (int k = 0; k < 3; ++k) {
+        out[k] = centre[k] + off * normal[k];
+    }
+}
+
+// A face of a liquid brush model waiting for its culling test.
+struct LiquidBrushProbe {
+    size_t face;
+    float centre[3];
+    float normal[3];
+};
+
+} // namespace
+
+// The faces step runs in passes: the first checks every face and gathers the probe
+// points of world faces, the second walks all those probes side by side, the third tests
+// the faces of liquid brush models, and the last builds the kept faces in file order.
+void BSPParser::parse_faces(const uint8_t *, size_t) {
+    const size_t face_count = raw_faces.size();
+    const std::vector<BSPTextureData> &textures = bsp_data.textures;
+    const std::vector<int32_t> face_to_model = assign_faces_to_models(raw_models, face_count);
+    bsp_data.raw_to_parsed.assign(face_count, -1);
+
+    const std::set<int32_t> water_model_set = find_liquid_models(face_to_model, raw_faces, texinfos, textures);
+    const std::set<int32_t> movable_water_models = find_movable_liquid_models(bsp_data.entities, water_model_set);
+    // Liquid models whose internal faces are culled, and which cull the faces of others.
+    std::vector<int32_t> culling_models;
+    std::vector<char> is_culling_model(raw_models.size(), 0);
+    for (const int32_t m : water_model_set) {
+        if (movable_water_models.count(m) == 0) {
+            culling_models.push_back(m);
+            is_culling_model[static_cast<size_t>(m)] = 1;
+        }
+    }
+    std::vector<char> tool_texture(textures.size());
+    for (size_t i = 0; i < textures.size(); ++i) {
+        tool_texture[i] = is_tool_texture(textures[i].name);
+    }
+
+    // Pass 1. A face's vertices are its own surfedges, so all faces together never walk
+    // more surfedges than the map has; a crafted map whose faces all claim the same long
+    // run of surfedges would otherwise multiply into gigabytes of vertices.
+    std::vector<FaceState> state(face_count, FaceState::Dropped);
+    std::vector<int8_t> liquid(face_count, 0);
+    std::vector<size_t> world_probe_faces;
+    std::vector<float> world_probe_points; // front then back point of each such face
+    std::vector<LiquidBrushProbe> brush_probes;
+    std::vector<uint32_t> vertex_indices;
+    uint64_t surfedge_budget = surfedges.size();
+    for (size_t f = 0; f < face_count; ++f) {
+        const BSPFace &raw = raw_faces[f];
+        if (raw.texinfo < 0 || static_cast<size_t>(raw.texinfo) >= texinfos.size()) {
+            continue;
+        }
+        const int32_t miptex = texinfos[static_cast<size_t>(raw.texinfo)].miptex;
+        if (miptex < 0 || static_cast<size_t>(miptex) >= textures.size()) {
+            continue;
+        }
+        const int32_t model = face_to_model[f];
+        if (model == 0 && tool_texture[static_cast<size_t>(miptex)] != 0) {
+            continue;
+        }
+        // A face without a plane is dropped without probing, so it is never counted.
+        if (raw.planenum < 0 || static_cast<size_t>(raw.planenum) >= planes.size()) {
+            continue;
+        }
+        const uint64_t claimed = raw.numedges > 0 ? static_cast<uint64_t>(raw.numedges) : 0;
+        if (claimed > surfedge_budget) {
+            continue;
+        }
+        const bool all_vertices = walk_face_vertices(raw, surfedges, edges, vertexes.size(), vertex_indices);
+        surfedge_budget -= vertex_indices.size() + (all_vertices ? 0 : 1); // the positions looked at
+        state[f] = all_vertices ? FaceState::Kept : FaceState::BrokenWalk;
+
+        const bool world_face = model == 0;
+        const bool liquid_brush_face = model > 0 && is_culling_model[static_cast<size_t>(model)] != 0;
+        if (!(world_face || liquid_brush_face) || vertex_indices.empty()) {
+            continue;
+        }
+        float centre[3] = {0.0f, 0.0f, 0.0f};
+        for (const uint32_t v : vertex_indices) {
+            const float *point = vertexes[v].point;
+            centre[0] += point[0];
+            centre[1] += point[1];
+            centre[2] += point[2];
+        }
+        const float n = static_cast<float>(vertex_indices.size());
+        for (float &c : centre) {
+            c /= n;
+        }
+        float normal[3];
+        face_normal(raw, planes[static_cast<size_t>(raw.planenum)], normal);
+        if (world_face) {
+            float points[6];
+            probe_point(centre, normal, 1.0f, points);
+            probe_point(centre, normal, -1.0f, points + 3);
+            world_probe_faces.push_back(f);
+            world_probe_points.insert(world_probe_points.end(), points, points + 6);
+        } else {
+            brush_probes.push_back(LiquidBrushProbe{f, {centre[0], centre[1], centre[2]}, {normal[0], normal[1], normal[2]}});
+        }
+    }
+
+    BSPTreeWalker walker(nodes, planes, leafs, PROBE_WORK_FLOOR + PROBE_WORK_PER_FACE * face_count);
+
+    // Pass 2: what lies in front of and behind each world face.
+    if (!world_probe_faces.empty()) {
+        std::vector<int32_t> contents(2 * world_probe_faces.size());
+        walker.contents_at_each(raw_models[0].headnode[0], world_probe_points.data(), contents.size(),
+                                contents.data());
+        for (size_t i = 0; i < world_probe_faces.size(); ++i) {
+            const int32_t in_front = contents[2 * i];
+            const int32_t behind = contents[2 * i + 1];
+            const size_t f = world_probe_faces[i];
+            liquid[f] = static_cast<int8_t>(world_liquid_contents(in_front, behind));
+            if (in_front == CONTENTS_WATER && behind == CONTENTS_WATER) {
+                state[f] = FaceState::Culled;
+            }
+        }
+    }
+    std::vector<size_t>().swap(world_probe_faces);
+    std::vector<float>().swap(world_probe_points);
+
+    // Pass 3: a liquid brush face is internal when the other side of it lies in another
+    // liquid brush model. A side still inside its own brush tells nothing.
+    for (const LiquidBrushProbe &probe : brush_probes) {
+        const int32_t model = face_to_model[probe.face];
+        const BSPModel &own = raw_models[static_cast<size_t>(model)];
+        bool culled = false;
+        for (const float sign : {1.0f, -1.0f}) {
+            float p[3];
+            probe_point(probe.centre, probe.normal, sign, p);
+            if (walker.point_in_model(own, p)) {
+                continue;
+            }
+            for (const int32_t other : culling_models) {
+                if (other != model && walker.point_in_model(raw_models[static_cast<size_t>(other)], p)) {
+                    culled = true;
+                    break;
+                }
+            }
+            if (culled) {
+                break;
+            }
+        }
+        if (culled) {
+            state[probe.face] = FaceState::Culled;
+        }
+    }
+
+    // Pass 4: the kept faces, in file order.
+    int32_t water_faces_culled = 0;
+    size_t kept = 0;
+    for (size_t f = 0; f < face_count; ++f) {
+        water_faces_culled += state[f] == FaceState::Culled;
+        kept += state[f] == FaceState::Kept;
+    }
+    std::vector<ParsedFace> &faces = bsp_data.faces;
+    faces.reserve(kept);
+    for (size_t f = 0; f < face_count; ++f) {
+        if (state[f] != FaceState::Kept) {
+            continue;
+        }
+        const BSPFace &raw = raw_faces[f];
+        const BSPTexInfo &texinfo = texinfos[static_cast<size_t>(raw.texinfo)];
+        const BSPTextureData &texture = textures[static_cast<size_t>(texinfo.miptex)];
+        walk_face_vertices(raw, surfedges, edges, vertexes.size(), vertex_indices);
+
+        // Default-initialised rather than value-initialised: every field is set below.
+        ParsedFace face;
+        face.model_index = face_to_model[f];
+        face.liquid_contents = liquid[f];
+        face.texture_name = texture.name;
+        face.texture_width = texture.width == 0 ? 1 : static_cast<int32_t>(std::min<uint32_t>(texture.width, INT32_MAX));
+        face.texture_height =
+            texture.height == 0 ? 1 : static_cast<int32_t>(std::min<uint32_t>(texture.height, INT32_MAX));
+        face.lightmap_offset = lightmap_offset_of(raw.lightofs, is_quake);
+        for (int k = 0; k < 4; ++k) {
+            face.styles[k] = raw.styles[k];
+        }
+        face_normal(raw, planes[static_cast<size_t>(raw.planenum)], face.normal);
+        for (int k = 0; k < 3; ++k) {
+            face.s_axis[k] = texinfo.vecs[0][k];
+            face.t_axis[k] = texinfo.vecs[1][k];
+        }
+        face.s_offset = texinfo.vecs[0][3];
+        face.t_offset = texinfo.vecs[1][3];
+
+        const float tex_w = static_cast<float>(face.texture_width);
+        const float tex_h = static_cast<float>(face.texture_height);
+        float min_s = 1e30f, max_s = -1e30f, min_t = 1e30f, max_t = -1e30f;
+        face.vertices.resize(vertex_indices.size());
+        for (size_t k = 0; k < vertex_indices.size(); ++k) {
+            ParsedVertex &vertex = face.vertices[k];
+            const float *point = vertexes[vertex_indices[k]].point;
+            const float s = dot3(point, face.s_axis) + face.s_offset;
+            const float t = dot3(point, face.t_axis) + face.t_offset;
+            for (int c = 0; c < 3; ++c) {
+                vertex.pos[c] = point[c];
+                vertex.normal[c] = face.normal[c];
+            }
+            vertex.uv[0] = s / tex_w;
+            vertex.uv[1] = t / tex_h;
+            // Comparisons, so that a coordinate that is not a number never becomes an extent.
+            if (s < min_s) min_s = s;
+            if (s > max_s) max_s = s;
+            if (t < min_t) min_t = t;
+            if (t > max_t) max_t = t;
+        }
+
+        // A face without vertices keeps the single-luxel default extents.
+        if (!face.vertices.empty()) {
+            const LightmapExtents extents = lightmap_extents(min_s, max_s, min_t, max_t);
+            face.lm_mins_s = extents.mins_s;
+            face.lm_mins_t = extents.mins_t;
+            face.lightmap_width = extents.width;
+            face.lightmap_height = extents.height;
+            if (!extents.usable) {
+                face.lightmap_offset = -1;
+            }
+            const float lm_w = static_cast<float>(face.lightmap_width);
+            const float lm_h = static_cast<float>(face.lightmap_height);
+            const float lm_s = static_cast<float>(face.lm_mins_s);
+            const float lm_t = static_cast<float>(face.lm_mins_t);
+            for (ParsedVertex &vertex : face.vertices) {
+                if (!extents.usable) {
+                    vertex.lightmap_uv[0] = vertex.lightmap_uv[1] = 0.5f;
+                    continue;
+                }
+                const float s = dot3(vertex.pos, face.s_axis) + face.s_offset;
+                const float t = dot3(vertex.pos, face.t_axis) + face.t_offset;
+                vertex.lightmap_uv[0] = ((s / 16.0f - lm_s) + 0.5f) / lm_w;
+                vertex.lightmap_uv[1] = ((t / 16.0f - lm_t) + 0.5f) / lm_h;
+            }
+        } else {
+            face.lm_mins_s = face.lm_mins_t = 0;
+            face.lightmap_width = face.lightmap_height = 1;
+        }
+        bsp_data.raw_to_parsed[f] = static_cast<int32_t>(faces.size());
+        faces.push_back(std::move(face));
+    }
+
+    if (water_faces_culled > 0) {
+        std::fprintf(stderr, "[BSP] Culled %d internal water faces\n", water_faces_culled);
+    }
+}
+
+} // namespace tessark

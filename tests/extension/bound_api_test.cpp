@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <godot_cpp/variant/variant.hpp>
+#include <standin/inspect.hpp>
+
+#include <string>
+#include <vector>
+
+#include "register_types.h"
+
+namespace {
+
+struct Method {
+    std::string name;
+    std::vector<std::string> args;
+    bool is_static;
+};
+
+void expect_methods(const std::string &class_name, const std::vector<Method> &expected) {
+    const standin::ClassRecord *c = standin::find_class(class_name);
+    ASSERT_NE(c, nullptr) << class_name;
+    ASSERT_EQ(c->methods.size(), expected.size()) << class_name;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(c->methods[i].name, expected[i].name) << class_name << " method " << i;
+        EXPECT_EQ(c->methods[i].args, expected[i].args) << class_name << "." << expected[i].name;
+        EXPECT_EQ(c->methods[i].is_static, expected[i].is_static) << class_name << "." << expected[i].name;
+        EXPECT_EQ(c->methods[i].param_count, static_cast<int>(expected[i].args.size()))
+            << class_name << "." << expected[i].name;
+    }
+}
+
+class BoundApi : public ::testing::Test {
+protected:
+    void SetUp() override {
+        standin::reset_class_db();
+        initialize_tessark_module(godot::MODULE_INITIALIZATION_LEVEL_SCENE);
+    }
+    void TearDown() override { standin::reset_class_db(); }
+};
+
+} // namespace
+
+TEST_F(BoundApi, MapNodeMethodsInDeclarationOrder) {
+    expect_methods("TessarkBSP", {
+                                     {"get_pipeline_id", {}, true},
+                                     {"load_bsp", {"path"}, false},
+                                     {"load_bsp_from_data", {"data"}, false},
+                                     {"get_bsp_blob", {}, false},
+                                     {"get_pvs_blob", {}, false},
+                                     {"get_entities", {}, false},
+                                     {"set_scale_factor", {"scale"}, false},
+                                     {"get_scale_factor", {}, false},
+                                     {"point_contents", {"position"}, false},
+                                     {"point_to_leaf", {"position"}, false},
+                                     {"get_leaf_count", {}, false},
+                                     {"get_leaf_pvs", {"leaf_index"}, false},
+                                     {"get_leaves_in_aabb", {"aabb"}, false},
+                                     {"get_face_axes", {"position", "normal"}, false},
+                                     {"set_shader_lightstyles", {"enabled"}, false},
+                                     {"get_shader_lightstyles", {}, false},
+                                 });
+}
+
+TEST_F(BoundApi, MapNodeProperties) {
+    const standin::ClassRecord *c = standin::find_class("TessarkBSP");
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->properties.size(), 2u);
+    const standin::PropertyRecord &scale = c->properties[0];
+    EXPECT_EQ(scale.name, "scale_factor");
+    EXPECT_EQ(scale.type, godot::Variant::FLOAT);
+    EXPECT_EQ(scale.setter, "set_scale_factor");
+    EXPECT_EQ(scale.getter, "get_scale_factor");
+    const standin::PropertyRecord &styles = c->properties[1];
+    EXPECT_EQ(styles.name, "shader_lightstyles");
+    EXPECT_EQ(styles.type, godot::Variant::BOOL);
+    EXPECT_EQ(styles.setter, "set_shader_lightstyles");
+    EXPECT_EQ(styles.getter, "get_shader_lightstyles");
+    for (const standin::PropertyRecord &p : c->properties) {
+        EXPECT_EQ(p.hint, 0u) << p.name;
+        EXPECT_EQ(p.hint_string, "") << p.name;
+        EXPECT_EQ(p.usage, 6u) << p.name; // stored and shown in the editor
+    }
+}
