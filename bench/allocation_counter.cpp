@@ -10,6 +10,7 @@ namespace {
 bool g_counting = false;
 int64_t g_live = 0;
 int64_t g_peak = 0;
+int64_t g_count = 0;
 
 void *counted_alloc(std::size_t size) {
     void *p = std::malloc(size == 0 ? 1 : size);
@@ -17,6 +18,7 @@ void *counted_alloc(std::size_t size) {
         throw std::bad_alloc();
     }
     if (g_counting) {
+        ++g_count;
         g_live += static_cast<int64_t>(malloc_usable_size(p));
         if (g_live > g_peak) {
             g_peak = g_live;
@@ -48,11 +50,14 @@ namespace tessarkbench {
 AllocationPeak::AllocationPeak() {
     g_live = 0;
     g_peak = 0;
+    g_count = 0;
     g_counting = true;
 }
 
 AllocationPeak::~AllocationPeak() { g_counting = false; }
 
 int64_t AllocationPeak::peak_bytes() const { return g_peak; }
+
+int64_t AllocationPeak::allocations() const { return g_count; }
 
 } // namespace tessarkbench

@@ -12,6 +12,8 @@ public:
     ~AllocationPeak(); // closes it
     // Highest number of bytes live at once since the measurement opened.
     int64_t peak_bytes() const;
+    // Number of allocations since the measurement opened.
+    int64_t allocations() const;
 
     AllocationPeak(const AllocationPeak &) = delete;
     AllocationPeak &operator=(const AllocationPeak &) = delete;

@@ -83,7 +83,7 @@ void BM_PointToLeaf(benchmark::State &state) {
         benchmark::DoNotOptimize(level().bsp->point_to_leaf(points[i++ & 4095]));
     }
     state.SetItemsProcessed(state.iterations());
-    state.counters["alloc_bytes"] = static_cast<double>(peak.peak_bytes());
+    state.counters["allocs_per_query"] = static_cast<double>(peak.allocations()) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_PointToLeaf);
 
@@ -94,6 +94,7 @@ void BM_LeafPvs(benchmark::State &state) {
     const int32_t leaves = level().bsp->get_leaf_count();
     int32_t leaf = 1;
     int64_t visible = 0;
+    tessarkbench::AllocationPeak peak;
     for (auto _ : state) {
         const godot::PackedInt32Array row = level().bsp->get_leaf_pvs(leaf);
         visible += row.size();
@@ -101,6 +102,7 @@ void BM_LeafPvs(benchmark::State &state) {
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["visible_per_row"] = static_cast<double>(visible) / static_cast<double>(state.iterations());
+    state.counters["allocs_per_query"] = static_cast<double>(peak.allocations()) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_LeafPvs);
 
@@ -114,12 +116,14 @@ void BM_LeavesInPlayerBox(benchmark::State &state) {
     const auto &points = level().points;
     size_t i = 0;
     int64_t found = 0;
+    tessarkbench::AllocationPeak peak;
     for (auto _ : state) {
         const godot::PackedInt32Array leaves = level().bsp->get_leaves_in_aabb(AABB(points[i++ & 4095], size));
         found += leaves.size();
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["leaves_per_box"] = static_cast<double>(found) / static_cast<double>(state.iterations());
+    state.counters["allocs_per_query"] = static_cast<double>(peak.allocations()) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_LeavesInPlayerBox);
 

@@ -124,7 +124,7 @@ void BM_EntityQueries(benchmark::State &state) {
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["visible_share"] = static_cast<double>(visible) / static_cast<double>(state.iterations());
-    state.counters["alloc_bytes"] = static_cast<double>(peak.peak_bytes());
+    state.counters["allocs_per_query"] = static_cast<double>(peak.allocations()) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_EntityQueries);
 
@@ -142,7 +142,7 @@ void BM_LeafQueries(benchmark::State &state) {
         ++i;
     }
     state.SetItemsProcessed(state.iterations());
-    state.counters["alloc_bytes"] = static_cast<double>(peak.peak_bytes());
+    state.counters["allocs_per_query"] = static_cast<double>(peak.allocations()) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_LeafQueries);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -66,6 +68,42 @@ private:
 };
 
 } // namespace detail
+
+// Collects the leaves of a box walk without touching the heap for the usual handful of
+// leaves, so a query allocates only its final result.
+class LeafBuffer {
+public:
+    void push_back(int32_t leaf) {
+        if (size_ < INLINE) {
+            inline_[size_] = leaf;
+        } else {
+            if (spill_.empty()) {
+                spill_.assign(inline_, inline_ + INLINE);
+            }
+            spill_.push_back(leaf);
+        }
+        ++size_;
+    }
+    size_t size() const { return size_; }
+    void resize(size_t n) {
+        if (!spill_.empty()) {
+            if (n <= INLINE) {
+                std::copy(spill_.begin(), spill_.begin() + static_cast<std::ptrdiff_t>(n), inline_);
+                spill_.clear();
+            } else {
+                spill_.resize(n);
+            }
+        }
+        size_ = n;
+    }
+    const int32_t *data() const { return spill_.empty() ? inline_ : spill_.data(); }
+
+private:
+    static constexpr size_t INLINE = 64;
+    int32_t inline_[INLINE];
+    size_t size_ = 0;
+    std::vector<int32_t> spill_;
+};
 
 template <typename Out>
 bool collect_leaves_in_box(const BSPData &data, int32_t root, const float mins[3], const float maxs[3], Out &out) {

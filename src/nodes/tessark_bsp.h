@@ -19,6 +19,7 @@
 #include <godot_cpp/variant/string.hpp>
 #include <godot_cpp/variant/vector3.hpp>
 
+#include "map/map_queries.h"
 #include "nodes/tessark_wad.h"
 #include "parsers/bsp_parser.h"
 
@@ -72,7 +73,7 @@ private:
     Vector3 tessark_to_godot(float x, float y, float z) const;
     void godot_to_tessark(const Vector3 &position, float out[3]) const;
     bool _collect_leaves_in_aabb(int32_t node_idx, const float tk_min[3], const float tk_max[3],
-                                 PackedInt32Array &result) const;
+                                 tessark::LeafBuffer &result) const;
     bool parse_bytes(const PackedByteArray &bytes);
 
     std::vector<FaceLightmapInfo> face_lm_info;

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <godot_cpp/variant/dictionary.hpp>
 
 #include "map/map_blob.h"
@@ -57,7 +59,7 @@ PackedInt32Array TessarkBSP::get_leaf_pvs(int32_t leaf_index) const {
 }
 
 bool TessarkBSP::_collect_leaves_in_aabb(int32_t node_idx, const float tk_min[3], const float tk_max[3],
-                                         PackedInt32Array &result) const {
+                                         tessark::LeafBuffer &result) const {
     return tessark::collect_leaves_in_box(parser->get_data(), node_idx, tk_min, tk_max, result);
 }
 
@@ -73,7 +75,10 @@ PackedInt32Array TessarkBSP::get_leaves_in_aabb(const AABB &aabb) const {
     const float s = scale_factor;
     const float tk_min[3] = {(-end.x) / s, start.z / s, start.y / s};
     const float tk_max[3] = {(-start.x) / s, end.z / s, end.y / s};
-    _collect_leaves_in_aabb(root, tk_min, tk_max, result);
+    tessark::LeafBuffer leaves;
+    _collect_leaves_in_aabb(root, tk_min, tk_max, leaves);
+    result.resize(static_cast<int64_t>(leaves.size()));
+    std::copy(leaves.data(), leaves.data() + leaves.size(), result.ptrw());
     return result;
 }
 

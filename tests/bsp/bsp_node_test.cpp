@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <regex>
 #include <string>
 
 #include "nodes/map_coordinates.h"
@@ -115,7 +114,8 @@ TEST_F(MapNode, PropertiesKeepWhatIsSet) {
 TEST(MapNodeStatic, PipelineIdIsFixedLowerCaseHex) {
     const String id = TessarkBSP::get_pipeline_id();
     const std::string text = standin::to_utf8(id);
-    EXPECT_TRUE(std::regex_match(text, std::regex("[0-9a-f]{16}"))) << text;
+    EXPECT_EQ(text.size(), 16u);
+    EXPECT_EQ(text.find_first_not_of("0123456789abcdef"), std::string::npos) << text;
     EXPECT_EQ(standin::to_utf8(TessarkBSP::get_pipeline_id()), text);
 }
 

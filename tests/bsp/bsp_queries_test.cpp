@@ -95,6 +95,20 @@ TEST_F(MapQueries, BoxWalkOrderRepeatsAndDegenerateBoxes) {
     bsp = load(zeros);
     EXPECT_EQ(ints(bsp->get_leaves_in_aabb(box(-5, -5, 0, 5, 5, 1))), (std::vector<int32_t>{0, 0, 0}));
     EXPECT_EQ(bsp->point_to_leaf(at(1, 1, 1)), 0);
+
+    // A long chain of straddled nodes: more leaves than a query usually meets.
+    MapSpec chain = quadrants();
+    chain.nodes.clear();
+    for (int i = 0; i < 150; ++i) {
+        chain.nodes.push_back(node(0, L(i % 4), static_cast<int16_t>(i + 1 < 150 ? i + 1 : L(3))));
+    }
+    bsp = load(chain);
+    std::vector<int32_t> expected;
+    for (int i = 0; i < 150; ++i) {
+        expected.push_back(i % 4);
+    }
+    expected.push_back(3);
+    EXPECT_EQ(ints(bsp->get_leaves_in_aabb(box(-5, -5, 0, 5, 5, 1))), expected);
 }
 
 TEST_F(MapQueries, WorldRootAtLeafZeroAndMapsThatCannotAnswer) {

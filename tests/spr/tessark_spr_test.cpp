@@ -10,6 +10,7 @@
 #include <godot_cpp/classes/sprite3d.hpp>
 #include <godot_cpp/classes/standard_material3d.hpp>
 #include <godot_cpp/classes/texture2d.hpp>
+#include <godot_cpp/core/class_db.hpp>
 #include <godot_cpp/core/memory.hpp>
 #include <godot_cpp/variant/array.hpp>
 #include <godot_cpp/variant/packed_byte_array.hpp>
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "nodes/tessark_spr.h"
@@ -328,6 +330,30 @@ TEST_F(SpriteResource, SeveralFramesGetTheAnimatorChild) {
     EXPECT_EQ(script->get_source_code(), String::utf8(SPRITE_ANIMATOR_SCRIPT));
     EXPECT_TRUE(script->can_instantiate());
     EXPECT_TRUE(testsupport::take_log().empty());
+}
+
+TEST(SpriteResourceBinding, BindsItsMethodsInOrderWithTheirArgumentNames) {
+    standin::reset_class_db();
+    godot::ClassDB::register_class<TessarkSPR>();
+    const standin::ClassRecord *record = standin::find_class("TessarkSPR");
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->parent, "Resource");
+    EXPECT_FALSE(record->is_virtual);
+    EXPECT_FALSE(record->is_abstract);
+    EXPECT_TRUE(record->properties.empty());
+    const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
+        {"load_spr", {"path"}}, {"get_frame_count", {}},   {"get_frame_texture", {"index"}},
+        {"get_frame_origin", {"index"}}, {"get_type", {}}, {"get_texture_format", {}},
+        {"build_scene", {}},
+    };
+    ASSERT_EQ(record->methods.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(record->methods[i].name, expected[i].first) << i;
+        EXPECT_EQ(record->methods[i].args, expected[i].second) << expected[i].first;
+        EXPECT_EQ(record->methods[i].param_count, static_cast<int>(expected[i].second.size())) << expected[i].first;
+        EXPECT_FALSE(record->methods[i].is_static) << expected[i].first;
+    }
+    standin::reset_class_db();
 }
 
 TEST(SpriteFrameLists, AFrameWithoutATextureTakesItsOriginAlong) {
