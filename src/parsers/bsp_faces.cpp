@@ -115,6 +115,9 @@ void BSPParser::parse_faces(const uint8_t *, size_t) {
     std::vector<float> world_probe_points; // front then back point of each such face
     std::vector<LiquidBrushProbe> brush_probes;
     std::vector<uint32_t> vertex_indices;
+    // Pass 1's vertex walks, kept for pass 4: the indices of all faces back to back.
+    std::vector<uint32_t> face_vertices;
+    std::vector<size_t> first_vertex(face_count + 1, 0);
     uint64_t surfedge_budget = surfedges.size();
     for (size_t f = 0; f < face_count; ++f) {
         const BSPFace &raw = raw_faces[f];
@@ -140,6 +143,11 @@ void BSPParser::parse_faces(const uint8_t *, size_t) {
         const bool all_vertices = walk_face_vertices(raw, surfedges, edges, vertexes.size(), vertex_indices);
         surfedge_budget -= vertex_indices.size() + (all_vertices ? 0 : 1); // the positions looked at
         state[f] = all_vertices ? FaceState::Kept : FaceState::BrokenWalk;
+        if (all_vertices) {
+            first_vertex[f] = face_vertices.size();
+            face_vertices.insert(face_vertices.end(), vertex_indices.begin(), vertex_indices.end());
+            first_vertex[f + 1] = face_vertices.size();
+        }
 
         const bool world_face = model == 0;
         const bool liquid_brush_face = model > 0 && is_culling_model[static_cast<size_t>(model)] != 0;
@@ -175,8 +183,8 @@ void BSPParser::parse_faces(const uint8_t *, size_t) {
     // Pass 2: what lies in front of and behind each world face.
     if (!world_probe_faces.empty()) {
         std::vector<int32_t> contents(2 * world_probe_faces.size());
-        walker.contents_at_each(raw_models[0].headnode[0], world_probe_points.data(), contents.size(),
-                                contents.data());
+        walker.liquid_at_each(raw_models[0].headnode[0], world_probe_points.data(), contents.size(),
+                              contents.data());
         for (size_t i = 0; i < world_probe_faces.size(); ++i) {
             const int32_t in_front = contents[2 * i];
             const int32_t behind = contents[2 * i + 1];
@@ -226,6 +234,7 @@ void BSPParser::parse_faces(const uint8_t *, size_t) {
     }
     std::vector<ParsedFace> &faces = bsp_data.faces;
     faces.reserve(kept);
+    std::vector<float> st; // s and t of the current face's vertices
     for (size_t f = 0; f < face_count; ++f) {
         if (state[f] != FaceState::Kept) {
             continue;
@@ -233,7 +242,8 @@ void BSPParser::parse_faces(const uint8_t *, size_t) {
         const BSPFace &raw = raw_faces[f];
         const BSPTexInfo &texinfo = texinfos[static_cast<size_t>(raw.texinfo)];
         const BSPTextureData &texture = textures[static_cast<size_t>(texinfo.miptex)];
-        walk_face_vertices(raw, surfedges, edges, vertexes.size(), vertex_indices);
+        const uint32_t *indices = face_vertices.data() + first_vertex[f];
+        const size_t vertex_count = first_vertex[f + 1] - first_vertex[f];
 
         // Default-initialised rather than value-initialised: every field is set below.
         ParsedFace face;
@@ -258,18 +268,23 @@ void BSPParser::parse_faces(const uint8_t *, size_t) {
         const float tex_w = static_cast<float>(face.texture_width);
         const float tex_h = static_cast<float>(face.texture_height);
         float min_s = 1e30f, max_s = -1e30f, min_t = 1e30f, max_t = -1e30f;
-        face.vertices.resize(vertex_indices.size());
-        for (size_t k = 0; k < vertex_indices.size(); ++k) {
-            ParsedVertex &vertex = face.vertices[k];
-            const float *point = vertexes[vertex_indices[k]].point;
+        st.resize(2 * vertex_count);
+        face.vertices.reserve(vertex_count);
+        for (size_t k = 0; k < vertex_count; ++k) {
+            const float *point = vertexes[indices[k]].point;
             const float s = dot3(point, face.s_axis) + face.s_offset;
             const float t = dot3(point, face.t_axis) + face.t_offset;
+            st[2 * k] = s;
+            st[2 * k + 1] = t;
+            ParsedVertex vertex;
             for (int c = 0; c < 3; ++c) {
                 vertex.pos[c] = point[c];
                 vertex.normal[c] = face.normal[c];
             }
             vertex.uv[0] = s / tex_w;
             vertex.uv[1] = t / tex_h;
+            vertex.lightmap_uv[0] = vertex.lightmap_uv[1] = 0.5f;
+            face.vertices.push_back(vertex);
             // Comparisons, so that a coordinate that is not a number never becomes an extent.
             if (s < min_s) min_s = s;
             if (s > max_s) max_s = s;
@@ -285,21 +300,16 @@ void BSPParser::parse_faces(const uint8_t *, size_t) {
             face.lightmap_width = extents.width;
             face.lightmap_height = extents.height;
             if (!extents.usable) {
-                face.lightmap_offset = -1;
-            }
-            const float lm_w = static_cast<float>(face.lightmap_width);
-            const float lm_h = static_cast<float>(face.lightmap_height);
-            const float lm_s = static_cast<float>(face.lm_mins_s);
-            const float lm_t = static_cast<float>(face.lm_mins_t);
-            for (ParsedVertex &vertex : face.vertices) {
-                if (!extents.usable) {
-                    vertex.lightmap_uv[0] = vertex.lightmap_uv[1] = 0.5f;
-                    continue;
+                face.lightmap_offset = -1; // and every lightmap_uv stays at the one luxel's centre
+            } else {
+                const float lm_w = static_cast<float>(face.lightmap_width);
+                const float lm_h = static_cast<float>(face.lightmap_height);
+                const float lm_s = static_cast<float>(face.lm_mins_s);
+                const float lm_t = static_cast<float>(face.lm_mins_t);
+                for (size_t k = 0; k < vertex_count; ++k) {
+                    face.vertices[k].lightmap_uv[0] = ((st[2 * k] / 16.0f - lm_s) + 0.5f) / lm_w;
+                    face.vertices[k].lightmap_uv[1] = ((st[2 * k + 1] / 16.0f - lm_t) + 0.5f) / lm_h;
                 }
-                const float s = dot3(vertex.pos, face.s_axis) + face.s_offset;
-                const float t = dot3(vertex.pos, face.t_axis) + face.t_offset;
-                vertex.lightmap_uv[0] = ((s / 16.0f - lm_s) + 0.5f) / lm_w;
-                vertex.lightmap_uv[1] = ((t / 16.0f - lm_t) + 0.5f) / lm_h;
             }
         } else {
             face.lm_mins_s = face.lm_mins_t = 0;

@@ -1,5 +1,7 @@
 #include "parsers/bsp_parser.h"
 
+#include <utility>
+
 #include "parsers/parse_utils.h"
 
 namespace tessark {
@@ -63,12 +65,6 @@ bool BSPParser::parse(const uint8_t *data, size_t size) {
         }
     }
 
-    bsp_data.models = raw_models;
-    bsp_data.clipnodes = clipnodes;
-    bsp_data.planes = planes;
-    bsp_data.nodes = nodes;
-    bsp_data.leafs = leafs;
-
     const BSPLump &vis = lumps[LUMP_VISIBILITY];
     if (lump_inside(vis, size)) {
         bsp_data.visibility.assign(data + vis.fileofs, data + vis.fileofs + vis.filelen);
@@ -80,6 +76,14 @@ bool BSPParser::parse(const uint8_t *data, size_t size) {
     parse_textures(data, size);
     parse_entities(data, size);
     parse_faces(data, size);
+
+    // The faces step was the last reader of these; handing them over instead of copying
+    // keeps a single copy of each lump in memory.
+    bsp_data.models = std::move(raw_models);
+    bsp_data.clipnodes = std::move(clipnodes);
+    bsp_data.planes = std::move(planes);
+    bsp_data.nodes = std::move(nodes);
+    bsp_data.leafs = std::move(leafs);
     return true;
 }
 

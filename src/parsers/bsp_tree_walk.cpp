@@ -6,6 +6,10 @@ namespace {
 
 // Which child a point goes to: front (0) when its signed distance is >= 0, else back (a
 // distance that is not a number goes to the back).
+inline bool is_liquid(int32_t contents) {
+    return contents == CONTENTS_WATER || contents == CONTENTS_SLIME || contents == CONTENTS_LAVA;
+}
+
 inline int side_of(const BSPPlane &plane, const float p[3]) {
     const float d = (plane.normal[0] * p[0] + plane.normal[1] * p[1]) + plane.normal[2] * p[2] - plane.dist;
     return d >= 0.0f ? 0 : 1;
@@ -51,6 +55,78 @@ int64_t BSPTreeWalker::find_leaf(int32_t head, const float p[3]) {
 int32_t BSPTreeWalker::contents_at(int32_t head, const float p[3]) { return contents_of(find_leaf(head, p)); }
 
 void BSPTreeWalker::contents_at_each(int32_t head, const float *points, size_t count, int32_t *contents) {
+    walk_each(head, points, count, contents, nullptr);
+}
+
+void BSPTreeWalker::liquid_at_each(int32_t head, const float *points, size_t count, int32_t *liquid) {
+    const std::vector<uint8_t> dry = dry_subtrees();
+    walk_each(head, points, count, liquid, dry.data());
+    for (size_t i = 0; i < count; ++i) {
+        if (!is_liquid(liquid[i])) {
+            liquid[i] = 0;
+        }
+    }
+}
+
+// Marks the nodes from which every walk ends without reaching a liquid leaf: a leaf of
+// other contents, a leaf or node index out of range, or a node with a bad plane. Nodes on
+// a cycle are left unmarked, so walks through them behave as before.
+std::vector<uint8_t> BSPTreeWalker::dry_subtrees() const {
+    const size_t node_count = nodes_.size();
+    const size_t plane_count = planes_.size();
+    enum : uint8_t { UNSEEN, OPEN, WET, DRY };
+    std::vector<uint8_t> mark(node_count, UNSEEN);
+    auto child_is_dry = [&](int64_t child) {
+        if (child < 0) {
+            const int64_t leaf = leaf_of(child);
+            return leaf < 0 || !is_liquid(leafs_[static_cast<size_t>(leaf)].contents);
+        }
+        if (static_cast<uint64_t>(child) >= node_count) {
+            return true;
+        }
+        return mark[static_cast<size_t>(child)] == DRY;
+    };
+    std::vector<size_t> stack;
+    for (size_t root = 0; root < node_count; ++root) {
+        if (mark[root] != UNSEEN) {
+            continue;
+        }
+        stack.push_back(root);
+        mark[root] = OPEN;
+        while (!stack.empty()) {
+            const size_t at = stack.back();
+            const BSPNode &node = nodes_[at];
+            if (node.planenum < 0 || static_cast<uint64_t>(node.planenum) >= plane_count) {
+                mark[at] = DRY; // every walk stops here without a leaf
+                stack.pop_back();
+                continue;
+            }
+            bool descended = false;
+            for (const int16_t child : node.children) {
+                if (child >= 0 && static_cast<size_t>(child) < node_count && mark[static_cast<size_t>(child)] == UNSEEN) {
+                    mark[static_cast<size_t>(child)] = OPEN;
+                    stack.push_back(static_cast<size_t>(child));
+                    descended = true;
+                    break;
+                }
+            }
+            if (descended) {
+                continue;
+            }
+            // Both children are settled (or open, on a cycle, which counts as wet).
+            mark[at] = child_is_dry(node.children[0]) && child_is_dry(node.children[1]) ? DRY : WET;
+            stack.pop_back();
+        }
+    }
+    std::vector<uint8_t> dry(node_count);
+    for (size_t i = 0; i < node_count; ++i) {
+        dry[i] = mark[i] == DRY;
+    }
+    return dry;
+}
+
+void BSPTreeWalker::walk_each(int32_t head, const float *points, size_t count, int32_t *contents,
+                              const uint8_t *dry) {
     constexpr size_t LANES = 16;
     int64_t index[LANES];
     size_t steps[LANES];
@@ -88,7 +164,7 @@ void BSPTreeWalker::contents_at_each(int32_t head, const float *points, size_t c
             const int64_t at = index[l];
             int64_t leaf = -1;
             if (at >= 0 && static_cast<uint64_t>(at) < node_count) {
-                if (steps[l] != node_count && work_left != 0) {
+                if (steps[l] != node_count && work_left != 0 && (dry == nullptr || dry[at] == 0)) {
                     const BSPNode &node = nodes[at];
                     if (node.planenum >= 0 && static_cast<uint64_t>(node.planenum) < plane_count) {
                         ++steps[l];

@@ -31,10 +31,17 @@ public:
     // so that their waits for memory overlap.
     void contents_at_each(int32_t head, const float *points, size_t count, int32_t *contents);
 
+    // Like contents_at_each, but answers only liquids: water, slime or lava where the
+    // walk ends in such a leaf, 0 for any other end. Walks stop as soon as they enter a
+    // subtree without liquid leaves, which on real maps is most of the world.
+    void liquid_at_each(int32_t head, const float *points, size_t count, int32_t *liquid);
+
     // True when p lies in a solid leaf of the model's own tree.
     bool point_in_model(const BSPModel &model, const float p[3]);
 
 private:
+    void walk_each(int32_t head, const float *points, size_t count, int32_t *contents, const uint8_t *dry);
+    std::vector<uint8_t> dry_subtrees() const;
     int64_t leaf_of(int64_t index) const;
     int32_t contents_of(int64_t leaf) const { return leaf < 0 ? 0 : leafs_[static_cast<size_t>(leaf)].contents; }
 
