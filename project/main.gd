@@ -22,6 +22,15 @@ func _ready() -> void:
 		_check_map_class()
 		for path in _files(root.path_join("maps"), "bsp"):
 			_check_map(path)
+	if _check(ClassDB.class_exists("TessarkSPR"), "TessarkSPR is registered"):
+		for path in _files(root.path_join("sprites"), "spr"):
+			_check_sprite(path)
+	if _check(ClassDB.class_exists("TessarkMDL"), "TessarkMDL is registered"):
+		for path in _files(root.path_join("models"), "mdl"):
+			_check_model(path)
+	if _check(ClassDB.class_exists("VisibilityManager"), "VisibilityManager is registered"):
+		for path in _files(root.path_join("maps"), "bsp"):
+			_check_visibility(path)
 	print("%d passed, %d failed" % [passed, failed])
 	get_tree().quit(1 if failed > 0 else 0)
 
@@ -109,4 +118,99 @@ func _check_map(path: String) -> void:
 			same = same and row.has(leaf)
 	_check(same, name + " blob answers like the map")
 	reduced.free()
+	bsp.free()
+
+
+func _check_sprite(path: String) -> void:
+	var name := path.get_file()
+	var spr = ClassDB.instantiate("TessarkSPR")
+	var err: int = spr.load_spr(path)
+	_check(err == OK, "load_spr " + name)
+	var frames: int = spr.get_frame_count()
+	print("sprite ", name, ": load ", error_string(err), ", ", frames, " frames, type ", spr.get_type(),
+		", format ", spr.get_texture_format())
+	_check(frames > 0, name + " has frames")
+	var texture = spr.get_frame_texture(0)
+	_check(texture is ImageTexture, name + " frame 0 is a texture")
+	_check(texture == spr.get_frame_texture(0), name + " frame textures are cached")
+	_check(spr.get_frame_texture(frames) == null, name + " frame past the end is null")
+	var sprite = spr.build_scene()
+	_check(sprite is Sprite3D, name + " builds a Sprite3D")
+	if sprite is Sprite3D:
+		_check(sprite.texture == texture, name + " shows frame 0")
+		_check(sprite.material_override is StandardMaterial3D, name + " has its material")
+		var frame_list: Array = sprite.get_meta("tex_anim_frames", [])
+		var origin_list: Array = sprite.get_meta("tex_anim_origins", [])
+		_check(frame_list.size() == origin_list.size(), name + " frames and origins in step")
+		var animator = sprite.get_node_or_null("SpriteAnimationPlayer")
+		_check((animator != null) == (frame_list.size() > 1), name + " animates only several frames")
+		add_child(sprite)
+		sprite.queue_free()
+
+
+func _check_model(path: String) -> void:
+	var name := path.get_file()
+	var mdl = ClassDB.instantiate("TessarkMDL")
+	var err: int = mdl.load_mdl(path)
+	if name.begins_with("man01"):
+		# A sequence-group file is not a model.
+		_check(err == ERR_PARSE_ERROR, name + " is refused")
+		_check(mdl.get_skin_info() == "no parser", name + " leaves no model")
+		mdl.free()
+		return
+	_check(err == OK, "load_mdl " + name)
+	var sequences: int = mdl.get_sequence_count()
+	print("model ", name, ": load ", error_string(err), ", ", mdl.get_bone_count(), " bones, ", sequences,
+		" sequences, ", mdl.get_bodypart_count(), " body parts, ", mdl.get_skin_count(), " skins")
+	var sane := true
+	for i in sequences:
+		sane = sane and mdl.get_sequence_name(i) is String and mdl.get_sequence_fps(i) >= 0.0
+		sane = sane and mdl.get_sequence_num_frames(i) >= 0
+	_check(sane, name + " sequences answer")
+	_check(mdl.get_sequence_name(sequences) == "", name + " sequence past the end is empty")
+	_check(mdl.get_bodypart_name(mdl.get_bodypart_count()) == "", name + " body part past the end is empty")
+	_check(mdl.get_skin_info().begins_with("Skin families: "), name + " reports its skins")
+	mdl.free()
+
+
+func _check_visibility(path: String) -> void:
+	var name := path.get_file()
+	var bsp = ClassDB.instantiate("TessarkBSP")
+	if bsp.load_bsp(path) != OK or bsp.get_leaf_count() == 0:
+		bsp.free()
+		return
+	var vm = ClassDB.instantiate("VisibilityManager")
+	var leaves: int = vm.setup(path, bsp.get_scale_factor())
+	_check(leaves == bsp.get_leaf_count(), name + " visibility setup from the file")
+	var from_blob = ClassDB.instantiate("VisibilityManager")
+	_check(from_blob.setup_from_data(bsp.get_bsp_blob(), bsp.get_scale_factor()) == leaves,
+		name + " visibility setup from the blob")
+
+	# An observer in some leaf sees exactly the leaves of that leaf's visibility row.
+	var rng := RandomNumberGenerator.new()
+	rng.seed = 2
+	var agree := true
+	for i in 50:
+		var p := Vector3(rng.randf_range(-50, 50), rng.randf_range(-20, 20), rng.randf_range(-50, 50))
+		var observer: int = vm.add_observer(i, p)
+		var twin: int = from_blob.add_observer(i, p)
+		var leaf: int = vm.get_observer_leaf(observer)
+		agree = agree and leaf == from_blob.get_observer_leaf(twin) and leaf == bsp.point_to_leaf(p)
+		var sees_itself := leaf <= 0
+		if leaf > 0:
+			var row: PackedInt32Array = bsp.get_leaf_pvs(leaf)
+			sees_itself = row.has(leaf)
+			for l in [0, 1, leaf, leaves - 1]:
+				agree = agree and vm.is_leaf_visible_to_observer(l, observer) == row.has(l)
+		# An entity standing where the observer stands is in the observer's leaf.
+		var entity: int = vm.register_entity(AABB(p, Vector3(1, 2, 1)))
+		if sees_itself:
+			agree = agree and vm.is_entity_visible_to_observer(entity, observer)
+		vm.remove_observer(observer)
+		vm.unregister_entity(entity)
+	_check(agree, name + " observers see their visibility rows")
+	vm.teardown()
+	_check(not vm.is_ready() and vm.get_leaf_count() == 0, name + " teardown forgets the map")
+	vm.free()
+	from_blob.free()
 	bsp.free()
