@@ -4,6 +4,7 @@
 
 #include "parsers/mdl_bounds.h"
 #include "parsers/parse_utils.h"
+#include "parsers/texture_decode.h"
 
 namespace tessark {
 
@@ -125,15 +126,8 @@ void MDLParser::parse_textures(const uint8_t *data, size_t size) {
         }
         const uint8_t *indices = data + start;
         const uint8_t *palette = indices + pixels;
-        texture.data.resize(pixels * 4);
-        uint8_t *out = texture.data.data();
-        for (uint64_t j = 0; j < pixels; ++j) {
-            const uint8_t *colour = palette + static_cast<size_t>(indices[j]) * 3;
-            out[j * 4 + 0] = colour[0];
-            out[j * 4 + 1] = colour[1];
-            out[j * 4 + 2] = colour[2];
-            out[j * 4 + 3] = 255; // studio textures are opaque whatever their flags say
-        }
+        // Studio textures are opaque at every index, whatever their flags say.
+        decode_palette_pixels(indices, palette, static_cast<size_t>(pixels), false, texture.data);
     }
 }
 
