@@ -5,9 +5,13 @@
 #include <godot_cpp/variant/vector3.hpp>
 #include <standin/inspect.hpp>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
+#include "nodes/tessark_bsp.h"
 #include "nodes/visibility_manager.h"
+#include "parsers/bsp_parser.h"
 #include "support/fixtures.h"
 #include "support/node_helpers.h"
 #include "support/small_maps.h"
@@ -268,4 +272,70 @@ TEST(VisibilityLifetime, PrivateMapIsFreedInEveryOrder) {
         memdelete(vm);
     }
     EXPECT_EQ(standin::live_object_count(), before);
+}
+
+namespace {
+
+// A point near the middle of a leaf's box, in engine units, when the leaf's box is sane.
+bool leaf_centre(const tessark::BSPLeaf &leaf, float s, Vector3 &out) {
+    float c[3];
+    for (int a = 0; a < 3; ++a) {
+        if (leaf.mins[a] > leaf.maxs[a]) {
+            return false;
+        }
+        c[a] = 0.5f * (static_cast<float>(leaf.mins[a]) + static_cast<float>(leaf.maxs[a]));
+    }
+    out = Vector3(-c[0] * s, c[2] * s, c[1] * s);
+    return true;
+}
+
+} // namespace
+
+TEST(VisibilityRealMaps, ObserversAnswerTheLeafRowsFromFileAndBlob) {
+    SKIP_WITHOUT_FIXTURES();
+    for (const std::string &path : testsupport::fixture_files("maps", ".bsp")) {
+        SCOPED_TRACE(path);
+        const testsupport::Bytes file = testsupport::read_file(path);
+        godot::TessarkBSP *bsp = memnew(godot::TessarkBSP);
+        ASSERT_EQ(bsp->load_bsp_from_data(packed(file)), godot::OK);
+        const int32_t leaves = bsp->get_leaf_count();
+        const float s = bsp->get_scale_factor();
+        VisibilityManager *from_file = memnew(VisibilityManager);
+        VisibilityManager *from_blob = memnew(VisibilityManager);
+        EXPECT_EQ(from_file->setup(testsupport::path_string(path), s), leaves);
+        const godot::PackedByteArray blob = bsp->get_bsp_blob();
+        EXPECT_EQ(from_blob->setup_from_data(blob, s), blob.is_empty() ? 0 : leaves);
+
+        tessark::BSPParser reader;
+        ASSERT_TRUE(reader.parse(file.data(), file.size()));
+        const auto &leaf_records = reader.get_data().leafs;
+        // Observers in up to 40 leaves spread over the map, each asked about every leaf.
+        const size_t step = std::max<size_t>(1, leaf_records.size() / 40);
+        for (size_t i = 1; i < leaf_records.size(); i += step) {
+            Vector3 p;
+            if (!leaf_centre(leaf_records[i], s, p)) {
+                continue;
+            }
+            const int32_t leaf = bsp->point_to_leaf(p);
+            const int32_t a = from_file->add_observer(0, p);
+            const int32_t b = from_blob->add_observer(0, p);
+            ASSERT_EQ(from_file->get_observer_leaf(a), leaf);
+            if (leaf <= 0) {
+                continue; // leaf 0 and unplaced observers see everything
+            }
+            std::vector<bool> flags(static_cast<size_t>(leaves), false);
+            for (int32_t l : testsupport::ints(bsp->get_leaf_pvs(leaf))) {
+                flags[static_cast<size_t>(l)] = true;
+            }
+            for (int32_t l = 0; l < leaves; ++l) {
+                ASSERT_EQ(from_file->is_leaf_visible_to_observer(l, a), flags[static_cast<size_t>(l)]) << "leaf " << l;
+                if (!blob.is_empty()) {
+                    ASSERT_EQ(from_blob->is_leaf_visible_to_observer(l, b), flags[static_cast<size_t>(l)]);
+                }
+            }
+        }
+        memdelete(from_blob);
+        memdelete(from_file);
+        memdelete(bsp);
+    }
 }
