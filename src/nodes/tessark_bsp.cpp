@@ -19,6 +19,8 @@ void TessarkBSP::_bind_methods() {
     ClassDB::bind_method(D_METHOD("load_bsp_from_data", "data"), &TessarkBSP::load_bsp_from_data);
     ClassDB::bind_method(D_METHOD("get_bsp_blob"), &TessarkBSP::get_bsp_blob);
     ClassDB::bind_method(D_METHOD("get_pvs_blob"), &TessarkBSP::get_pvs_blob);
+    ClassDB::bind_method(D_METHOD("set_wad", "wad"), &TessarkBSP::set_wad);
+    ClassDB::bind_method(D_METHOD("add_wad", "wad"), &TessarkBSP::add_wad);
     ClassDB::bind_method(D_METHOD("get_entities"), &TessarkBSP::get_entities);
     ClassDB::bind_method(D_METHOD("set_scale_factor", "scale"), &TessarkBSP::set_scale_factor);
     ClassDB::bind_method(D_METHOD("get_scale_factor"), &TessarkBSP::get_scale_factor);
@@ -27,6 +29,7 @@ void TessarkBSP::_bind_methods() {
     ClassDB::bind_method(D_METHOD("get_leaf_count"), &TessarkBSP::get_leaf_count);
     ClassDB::bind_method(D_METHOD("get_leaf_pvs", "leaf_index"), &TessarkBSP::get_leaf_pvs);
     ClassDB::bind_method(D_METHOD("get_leaves_in_aabb", "aabb"), &TessarkBSP::get_leaves_in_aabb);
+    ClassDB::bind_method(D_METHOD("get_texture", "name"), &TessarkBSP::get_texture);
     ClassDB::bind_method(D_METHOD("get_face_axes", "position", "normal"), &TessarkBSP::get_face_axes);
     ClassDB::bind_method(D_METHOD("set_shader_lightstyles", "enabled"), &TessarkBSP::set_shader_lightstyles);
     ClassDB::bind_method(D_METHOD("get_shader_lightstyles"), &TessarkBSP::get_shader_lightstyles);

@@ -35,6 +35,8 @@ public:
     Error load_bsp_from_data(const PackedByteArray &data);
     PackedByteArray get_bsp_blob() const;
     PackedByteArray get_pvs_blob() const;
+    void set_wad(const Ref<TessarkWAD> &wad);
+    void add_wad(const Ref<TessarkWAD> &wad);
     Array get_entities() const;
     void set_scale_factor(float scale);
     float get_scale_factor() const;
@@ -43,6 +45,7 @@ public:
     int32_t get_leaf_count() const;
     PackedInt32Array get_leaf_pvs(int32_t leaf_index) const;
     PackedInt32Array get_leaves_in_aabb(const AABB &aabb) const;
+    Ref<ImageTexture> get_texture(const String &name) const;
     Array get_face_axes(const Vector3 &position, const Vector3 &normal) const;
     void set_shader_lightstyles(bool enabled);
     bool get_shader_lightstyles() const;
@@ -75,6 +78,7 @@ private:
     bool _collect_leaves_in_aabb(int32_t node_idx, const float tk_min[3], const float tk_max[3],
                                  tessark::LeafBuffer &result) const;
     bool parse_bytes(const PackedByteArray &bytes);
+    Ref<ImageTexture> find_texture(const std::string &name) const;
 
     std::vector<FaceLightmapInfo> face_lm_info;
     std::vector<LightmapAtlasState> lm_atlases;
@@ -84,7 +88,8 @@ private:
     Ref<ImageTexture> lightstyle_texture;
     std::unique_ptr<tessark::BSPParser> parser;
     std::vector<Ref<TessarkWAD>> wads;
-    std::map<std::string, Ref<ImageTexture>> texture_cache;
+    // Lookups through const operations fill it too.
+    mutable std::map<std::string, Ref<ImageTexture>> texture_cache;
     float scale_factor = 0.025f;
     bool mesh_built = false;
 

@@ -47,6 +47,8 @@ TEST_F(BoundApi, MapNodeMethodsInDeclarationOrder) {
                                      {"load_bsp_from_data", {"data"}, false},
                                      {"get_bsp_blob", {}, false},
                                      {"get_pvs_blob", {}, false},
+                                     {"set_wad", {"wad"}, false},
+                                     {"add_wad", {"wad"}, false},
                                      {"get_entities", {}, false},
                                      {"set_scale_factor", {"scale"}, false},
                                      {"get_scale_factor", {}, false},
@@ -55,10 +57,22 @@ TEST_F(BoundApi, MapNodeMethodsInDeclarationOrder) {
                                      {"get_leaf_count", {}, false},
                                      {"get_leaf_pvs", {"leaf_index"}, false},
                                      {"get_leaves_in_aabb", {"aabb"}, false},
+                                     {"get_texture", {"name"}, false},
                                      {"get_face_axes", {"position", "normal"}, false},
                                      {"set_shader_lightstyles", {"enabled"}, false},
                                      {"get_shader_lightstyles", {}, false},
                                  });
+}
+
+TEST_F(BoundApi, TextureArchiveMethodsInDeclarationOrder) {
+    expect_methods("TessarkWAD", {
+                                     {"load_wad", {"path"}, false},
+                                     {"get_texture", {"name"}, false},
+                                     {"get_texture_names", {}, false},
+                                     {"has_texture", {"name"}, false},
+                                     {"get_texture_count", {}, false},
+                                 });
+    EXPECT_TRUE(standin::find_class("TessarkWAD")->properties.empty());
 }
 
 TEST_F(BoundApi, MapNodeProperties) {
