@@ -22,6 +22,10 @@ func _ready() -> void:
 		_check_map_class()
 		for path in _files(root.path_join("maps"), "bsp"):
 			_check_map(path)
+	if _check(ClassDB.class_exists("TessarkWAD"), "TessarkWAD is registered"):
+		for path in _files(root.path_join("wads"), "wad"):
+			_check_archive(path)
+		_check_map_textures(root)
 	if _check(ClassDB.class_exists("TessarkSPR"), "TessarkSPR is registered"):
 		for path in _files(root.path_join("sprites"), "spr"):
 			_check_sprite(path)
@@ -213,4 +217,40 @@ func _check_visibility(path: String) -> void:
 	_check(not vm.is_ready() and vm.get_leaf_count() == 0, name + " teardown forgets the map")
 	vm.free()
 	from_blob.free()
+	bsp.free()
+
+
+func _check_archive(path: String) -> void:
+	var name := path.get_file()
+	var wad = ClassDB.instantiate("TessarkWAD")
+	var err: int = wad.load_wad(path)
+	_check(err == OK, "load_wad " + name)
+	var names: PackedStringArray = wad.get_texture_names()
+	print("archive ", name, ": load ", error_string(err), ", ", wad.get_texture_count(), " textures ", names)
+	_check(names.size() == wad.get_texture_count(), name + " lists every texture")
+	var all_mipmapped := true
+	for texture_name in names:
+		var texture = wad.get_texture(texture_name.to_upper())
+		all_mipmapped = all_mipmapped and texture is ImageTexture and texture.get_image().has_mipmaps()
+		all_mipmapped = all_mipmapped and texture == wad.get_texture(texture_name)
+		all_mipmapped = all_mipmapped and wad.has_texture(texture_name)
+	_check(all_mipmapped, name + " serves cached, mipmapped textures in any case")
+	_check(wad.get_texture("no such texture") == null, name + " misses give null")
+
+
+func _check_map_textures(root: String) -> void:
+	# A map whose textures live partly in the map and partly in an archive.
+	var map_path := root.path_join("maps/v30_mixed_textures.bsp")
+	var wad_path := root.path_join("wads/wad3_external.wad")
+	if not FileAccess.file_exists(map_path) or not FileAccess.file_exists(wad_path):
+		return
+	var wad = ClassDB.instantiate("TessarkWAD")
+	_check(wad.load_wad(wad_path) == OK, "load_wad for the map")
+	var bsp = ClassDB.instantiate("TessarkBSP")
+	_check(bsp.load_bsp(map_path) == OK, "load_bsp of the mixed map")
+	bsp.add_wad(wad)
+	var external = bsp.get_texture("EXTERNAL")
+	_check(external != null and external == wad.get_texture("external"), "the map finds its archive texture")
+	_check(bsp.get_texture("embedded") != null, "the map serves its embedded texture")
+	_check(bsp.get_texture("no such texture") == null, "the map answers a miss with null")
 	bsp.free()
