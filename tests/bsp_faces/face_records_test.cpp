@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "face_map.h"
+#include "support/face_map.h"
 #include "parsers/bsp_parser.h"
 
 using namespace tessark;

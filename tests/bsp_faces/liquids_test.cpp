@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "face_map.h"
+#include "support/face_map.h"
 #include "parsers/bsp_liquids.h"
 #include "parsers/bsp_parser.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "face_map.h"
+#include "support/face_map.h"
 #include "parsers/bsp_parser.h"
 #include "parsers/texture_decode.h"
 
