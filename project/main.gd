@@ -22,6 +22,7 @@ func _ready() -> void:
 		_check_map_class()
 		for path in _files(root.path_join("maps"), "bsp"):
 			_check_map(path)
+			_check_map_build(path)
 	if _check(ClassDB.class_exists("TessarkWAD"), "TessarkWAD is registered"):
 		for path in _files(root.path_join("wads"), "wad"):
 			_check_archive(path)
@@ -121,6 +122,29 @@ func _check_map(path: String) -> void:
 		if not row.is_empty():
 			same = same and row.has(leaf)
 	_check(same, name + " blob answers like the map")
+
+	# Debug views a game draws: the clipping hulls of the world, and a probe-lighting grid.
+	var hulls_ok := true
+	var hull_corners := 0
+	for hull in [1, 2, 3]:
+		var tris: PackedVector3Array = bsp.get_hull_mesh(0, hull)
+		hull_corners += tris.size()
+		hulls_ok = hulls_ok and tris.size() % 3 == 0
+		hulls_ok = hulls_ok and tris == reduced.get_hull_mesh(0, hull)
+	_check(hulls_ok, name + " hull meshes are triangles, the same from the blob")
+	_check(bsp.get_hull_mesh(0, 0).is_empty() and bsp.get_hull_mesh(0, 4).is_empty(),
+		name + " hulls 0 and 4 have no mesh")
+	var grid: Dictionary = bsp.bake_light_grid(128.0)
+	if not grid.is_empty():
+		var dims: Vector3i = grid["grid_dims"]
+		var slices: Array = grid["dir_slices"]
+		var shaped := slices.size() == 6
+		for layers in slices:
+			shaped = shaped and layers.size() == dims.y
+			for image in layers:
+				shaped = shaped and image.get_width() == dims.x and image.get_height() == dims.z
+		_check(shaped, name + " light grid has six stacks of layer images")
+		print("map ", name, ": hull corners ", hull_corners, ", light grid ", dims)
 	reduced.free()
 	bsp.free()
 
@@ -174,7 +198,25 @@ func _check_model(path: String) -> void:
 	_check(mdl.get_sequence_name(sequences) == "", name + " sequence past the end is empty")
 	_check(mdl.get_bodypart_name(mdl.get_bodypart_count()) == "", name + " body part past the end is empty")
 	_check(mdl.get_skin_info().begins_with("Skin families: "), name + " reports its skins")
-	mdl.free()
+
+	# The build: a skeleton with hitboxes and animations when the model has bones, and a
+	# mesh instance per body-part sub-model with surfaces.
+	add_child(mdl)
+	mdl.build_model()
+	var skeleton = mdl.get_node_or_null("Skeleton3D")
+	var bones: int = mdl.get_bone_count()
+	_check((skeleton != null) == (bones > 0), name + " has a skeleton exactly when it has bones")
+	if skeleton is Skeleton3D:
+		_check(skeleton.get_bone_count() == bones, name + " skeleton holds every bone")
+		var player = mdl.get_node_or_null("AnimationPlayer")
+		_check(player is AnimationPlayer, name + " has an animation player")
+		if player is AnimationPlayer:
+			print("model ", name, ": animations ", player.get_animation_list())
+	for family in mdl.get_skin_count():
+		mdl.set_skin(family)
+	mdl.set_skin(-1)
+	mdl.set_skin(mdl.get_skin_count())
+	mdl.queue_free()
 
 
 func _check_visibility(path: String) -> void:
@@ -254,3 +296,30 @@ func _check_map_textures(root: String) -> void:
 	_check(bsp.get_texture("embedded") != null, "the map serves its embedded texture")
 	_check(bsp.get_texture("no such texture") == null, "the map answers a miss with null")
 	bsp.free()
+
+
+func _check_map_build(path: String) -> void:
+	var name := path.get_file()
+	var bsp = ClassDB.instantiate("TessarkBSP")
+	add_child(bsp)
+	bsp.build_mesh()
+	_check(bsp.get_child_count() == 0 and not bsp.has_meta("bsp_data"), name + " builds nothing before a load")
+	if bsp.load_bsp(path) != OK:
+		bsp.queue_free()
+		return
+	bsp.set_lightstyle(1, 0.5)
+	bsp.build_mesh()
+	var children: int = bsp.get_child_count()
+	_check(bsp.get_meta("bsp_data", PackedByteArray()) == bsp.get_bsp_blob(), name + " keeps its blob as bsp_data")
+	var world = bsp.get_node_or_null("worldspawn")
+	print("map ", name, ": built ", children, " nodes", ", world groups ", world.get_child_count() if world else -1)
+	var image = bsp.get_lightstyle_image()
+	_check(image is Image and image.get_width() == 64 and image.get_height() == 1, name + " lightstyle image")
+	if image is Image:
+		_check(is_equal_approx(image.get_pixel(1, 0).r, 0.5), name + " lightstyle image holds the brightness")
+	bsp.set_lightstyle(1, 2.0)
+	_check(is_equal_approx(bsp.get_lightstyle(1), 2.0), name + " lightstyle changes")
+	_check(bsp.get_lightstyle(64) == 0.0, name + " lightstyle past the end is 0")
+	bsp.build_mesh()
+	_check(bsp.get_child_count() == children, name + " builds once per load")
+	bsp.queue_free()

@@ -22,9 +22,15 @@ void TessarkBSP::_bind_methods() {
     ClassDB::bind_method(D_METHOD("set_wad", "wad"), &TessarkBSP::set_wad);
     ClassDB::bind_method(D_METHOD("add_wad", "wad"), &TessarkBSP::add_wad);
     ClassDB::bind_method(D_METHOD("get_entities"), &TessarkBSP::get_entities);
+    ClassDB::bind_method(D_METHOD("build_mesh"), &TessarkBSP::build_mesh);
     ClassDB::bind_method(D_METHOD("set_scale_factor", "scale"), &TessarkBSP::set_scale_factor);
     ClassDB::bind_method(D_METHOD("get_scale_factor"), &TessarkBSP::get_scale_factor);
+    ClassDB::bind_method(D_METHOD("set_lightstyle", "index", "brightness"), &TessarkBSP::set_lightstyle);
+    ClassDB::bind_method(D_METHOD("get_lightstyle", "index"), &TessarkBSP::get_lightstyle);
+    ClassDB::bind_method(D_METHOD("get_lightstyle_image"), &TessarkBSP::get_lightstyle_image);
+    ClassDB::bind_method(D_METHOD("get_lightstyle_texture"), &TessarkBSP::get_lightstyle_texture);
     ClassDB::bind_method(D_METHOD("point_contents", "position"), &TessarkBSP::point_contents);
+    ClassDB::bind_method(D_METHOD("get_hull_mesh", "model_index", "hull_index"), &TessarkBSP::get_hull_mesh);
     ClassDB::bind_method(D_METHOD("point_to_leaf", "position"), &TessarkBSP::point_to_leaf);
     ClassDB::bind_method(D_METHOD("get_leaf_count"), &TessarkBSP::get_leaf_count);
     ClassDB::bind_method(D_METHOD("get_leaf_pvs", "leaf_index"), &TessarkBSP::get_leaf_pvs);
@@ -33,6 +39,7 @@ void TessarkBSP::_bind_methods() {
     ClassDB::bind_method(D_METHOD("get_face_axes", "position", "normal"), &TessarkBSP::get_face_axes);
     ClassDB::bind_method(D_METHOD("set_shader_lightstyles", "enabled"), &TessarkBSP::set_shader_lightstyles);
     ClassDB::bind_method(D_METHOD("get_shader_lightstyles"), &TessarkBSP::get_shader_lightstyles);
+    ClassDB::bind_method(D_METHOD("bake_light_grid", "cell_size"), &TessarkBSP::bake_light_grid);
 
     ADD_PROPERTY(PropertyInfo(Variant::FLOAT, "scale_factor"), "set_scale_factor", "get_scale_factor");
     ADD_PROPERTY(PropertyInfo(Variant::BOOL, "shader_lightstyles"), "set_shader_lightstyles",

@@ -14,11 +14,14 @@
 #include <godot_cpp/classes/ref.hpp>
 #include <godot_cpp/variant/aabb.hpp>
 #include <godot_cpp/variant/array.hpp>
+#include <godot_cpp/variant/dictionary.hpp>
 #include <godot_cpp/variant/packed_byte_array.hpp>
 #include <godot_cpp/variant/packed_int32_array.hpp>
+#include <godot_cpp/variant/packed_vector3_array.hpp>
 #include <godot_cpp/variant/string.hpp>
 #include <godot_cpp/variant/vector3.hpp>
 
+#include "map/lightmap_atlas.h"
 #include "map/map_queries.h"
 #include "nodes/tessark_wad.h"
 #include "parsers/bsp_parser.h"
@@ -38,9 +41,15 @@ public:
     void set_wad(const Ref<TessarkWAD> &wad);
     void add_wad(const Ref<TessarkWAD> &wad);
     Array get_entities() const;
+    void build_mesh();
     void set_scale_factor(float scale);
     float get_scale_factor() const;
+    void set_lightstyle(int32_t index, float brightness);
+    float get_lightstyle(int32_t index) const;
+    Ref<Image> get_lightstyle_image() const;
+    Ref<ImageTexture> get_lightstyle_texture() const;
     int32_t point_contents(const Vector3 &position) const;
+    PackedVector3Array get_hull_mesh(int32_t model_index, int32_t hull_index) const;
     int32_t point_to_leaf(const Vector3 &position) const;
     int32_t get_leaf_count() const;
     PackedInt32Array get_leaf_pvs(int32_t leaf_index) const;
@@ -49,6 +58,7 @@ public:
     Array get_face_axes(const Vector3 &position, const Vector3 &normal) const;
     void set_shader_lightstyles(bool enabled);
     bool get_shader_lightstyles() const;
+    Dictionary bake_light_grid(float cell_size) const;
 
 protected:
     static void _bind_methods();
@@ -71,7 +81,19 @@ private:
         int32_t height = 0;
     };
 
-    static constexpr int LIGHTSTYLE_COUNT = 64;
+    static constexpr int LIGHTSTYLE_COUNT = tessark::LIGHTSTYLE_COUNT;
+
+    // The lightmap pages of one model while it is built.
+    struct ModelLightmaps {
+        std::vector<tessark::AtlasPagePlan> pages;
+        std::map<int32_t, tessark::FacePack> face_pack_by_index;
+        std::vector<std::array<Ref<ImageTexture>, 4>> layer_textures; // shader mode, per page and style slot
+        std::vector<Ref<ImageTexture>> blended;                       // CPU mode, per page
+    };
+
+    void build_lightstyle_image();
+    ModelLightmaps build_model_lightmaps(const std::vector<int32_t> &model_faces, int32_t &lit_face_count);
+    void rebake_lightstyle(int32_t style_index);
 
     Vector3 tessark_to_godot(float x, float y, float z) const;
     void godot_to_tessark(const Vector3 &position, float out[3]) const;

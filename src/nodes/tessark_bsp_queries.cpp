@@ -3,6 +3,7 @@
 #include <godot_cpp/variant/dictionary.hpp>
 
 #include "map/map_blob.h"
+#include "nodes/entity_values.h"
 #include "map/map_queries.h"
 #include "nodes/map_coordinates.h"
 #include "nodes/tessark_bsp.h"
@@ -108,12 +109,7 @@ Array TessarkBSP::get_entities() const {
         return result;
     }
     for (const tessark::ParsedEntity &entity : parser->get_data().entities) {
-        Dictionary dict;
-        // Keys come in byte order; text is Latin-1, one character per byte, up to a zero byte.
-        for (const auto &[key, value] : entity.properties) {
-            dict[String(key.c_str())] = String(value.c_str());
-        }
-        result.push_back(dict);
+        result.push_back(tessark::entity_dictionary(entity));
     }
     return result;
 }

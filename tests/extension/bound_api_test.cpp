@@ -50,9 +50,15 @@ TEST_F(BoundApi, MapNodeMethodsInDeclarationOrder) {
                                      {"set_wad", {"wad"}, false},
                                      {"add_wad", {"wad"}, false},
                                      {"get_entities", {}, false},
+                                     {"build_mesh", {}, false},
                                      {"set_scale_factor", {"scale"}, false},
                                      {"get_scale_factor", {}, false},
+                                     {"set_lightstyle", {"index", "brightness"}, false},
+                                     {"get_lightstyle", {"index"}, false},
+                                     {"get_lightstyle_image", {}, false},
+                                     {"get_lightstyle_texture", {}, false},
                                      {"point_contents", {"position"}, false},
+                                     {"get_hull_mesh", {"model_index", "hull_index"}, false},
                                      {"point_to_leaf", {"position"}, false},
                                      {"get_leaf_count", {}, false},
                                      {"get_leaf_pvs", {"leaf_index"}, false},
@@ -61,6 +67,7 @@ TEST_F(BoundApi, MapNodeMethodsInDeclarationOrder) {
                                      {"get_face_axes", {"position", "normal"}, false},
                                      {"set_shader_lightstyles", {"enabled"}, false},
                                      {"get_shader_lightstyles", {}, false},
+                                     {"bake_light_grid", {"cell_size"}, false},
                                  });
 }
 

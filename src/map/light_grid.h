@@ -1,0 +1,80 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "parsers/bsp_data.h"
+
+namespace tessark {
+
+// A regular grid of six-direction light samples over the world, taken from the map's
+// baked lightmaps (first style only) and its sun entity. Source coordinates, z up.
+
+constexpr float LIGHT_GRID_AMBIENT_SKY = 0.15f;
+
+// Source directions of the six volumes: +x, -x, +y, -y, +z, -z.
+extern const float LIGHT_GRID_DIRECTIONS[6][3];
+// For engine +X, -X, +Y, -Y, +Z, -Z: the source volume holding it.
+extern const int LIGHT_GRID_ENGINE_TO_SOURCE[6];
+
+struct LightGridSun {
+    float sky_color[3] = {0.0f, 0.0f, 0.0f};
+    float sun_dir[3] = {0.0f, 0.0f, -1.0f}; // from the cell towards the sun
+    bool has_sky_light = false;
+};
+
+// The sun of the first "light_environment" entity, if any.
+LightGridSun read_light_grid_sun(const std::vector<ParsedEntity> &entities);
+
+// Bounds on one bake. The defaults take any real map at any sensible cell size; a bake
+// asking for more gets no grid instead of exhausting memory or running for hours.
+struct LightGridLimits {
+    // Cells of the grid (each costs 18 bytes of colour, twice over while images are made).
+    uint64_t max_cells = 2ull * 1024 * 1024;
+    // Node visits plus polygon corner tests over all rays of the bake (a few
+    // nanoseconds each; the largest real map at a 64-unit cell needs about 0.1 of it).
+    uint64_t max_work = 4ull * 1024 * 1024 * 1024;
+};
+
+enum class LightGridStatus {
+    ok,
+    no_map,         // no models or no lighting
+    too_many_cells, // the cell size asks for more cells than LightGridLimits allows
+    too_much_work,  // the rays would cost more than LightGridLimits allows
+};
+
+struct LightGridCounts {
+    int32_t traced = 0;
+    int32_t solid = 0;
+    int32_t sunlit = 0;
+    int32_t filled = 0;
+};
+
+struct LightGridVolumes {
+    float mins[3] = {0.0f, 0.0f, 0.0f}; // source minimum corner of the grid
+    int32_t dims[3] = {1, 1, 1};        // cells along source x, y, z
+    // One RGB byte volume per source direction; a cell's bytes are at
+    // gz * slice_bytes() + (gy * dims[0] + gx) * 3.
+    std::array<std::vector<uint8_t>, 6> volumes;
+    std::vector<uint8_t> valid; // one flag per cell
+    LightGridCounts counts;
+
+    size_t slice_bytes() const { return static_cast<size_t>(dims[0]) * static_cast<size_t>(dims[1]) * 3; }
+};
+
+// Cell counts along each axis for the world box widened by one cell; false when the
+// total exceeds `max_cells` (dims are then unspecified).
+bool light_grid_dims(const BSPData &data, float cell_size, uint64_t max_cells, float mins[3], int32_t dims[3]);
+
+// Traces every open cell, adds the sun, then flood-fills solid cells next to open space
+// (up to four passes). On any status but ok the volumes are left empty.
+LightGridStatus bake_light_grid_volumes(const BSPData &data, float cell_size, LightGridVolumes &out,
+                                        const LightGridLimits &limits = LightGridLimits());
+
+// The flood fill on its own, on volumes whose `valid` flags are set; returns the cells
+// filled and adds them to out.counts.filled.
+int32_t flood_fill_light_grid(LightGridVolumes &grid);
+
+} // namespace tessark

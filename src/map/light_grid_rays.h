@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "parsers/bsp_data.h"
+
+namespace tessark {
+
+// Rays of the light-grid bake, in source coordinates, against the world's faces only.
+
+constexpr float LIGHT_GRID_MAX_TRACE = 8192.0f;
+
+struct LightGridRayHit {
+    int32_t face_index = -1; // parsed face; -1: nothing hit
+    float t = 1e30f;
+    float hit_pos[3] = {0.0f, 0.0f, 0.0f};
+};
+
+// Distance along the ray to the face's polygon (hit from either side), or -1.
+float ray_polygon_intersect(const float origin[3], const float dir[3], const ParsedFace &face);
+
+// The first light-style layer of the face's lightmap at the luxel nearest hit_pos;
+// black when the face has no usable lightmap or the luxel lies beyond `lighting`.
+void sample_lightmap_at(const ParsedFace &face, const float hit_pos[3], const std::vector<uint8_t> &lighting,
+                        float &out_r, float &out_g, float &out_b);
+
+// True when the ray met nothing, or met a sky face.
+bool ray_reached_sky(const BSPData &data, const LightGridRayHit &hit);
+
+// Front-to-back walks of the world's node tree, testing the faces stored on the nodes a
+// segment crosses. Set up once per map: every raw face is tested from one node only (the
+// first, in node order, whose face range holds it), and each walk enters a node at most
+// once, so a damaged tree costs at most one visit per node and one test per face per ray.
+class LightGridTracer {
+public:
+    explicit LightGridTracer(const BSPData &data);
+
+    void trace(int32_t node_index, const float origin[3], const float dir[3], float t_min, float t_max,
+               LightGridRayHit &best_hit);
+
+    // Node visits plus face corner tests made so far, for the caller's work bound.
+    uint64_t work() const { return work_; }
+
+private:
+    struct FaceRange {
+        uint32_t first = 0;
+        uint32_t count = 0;
+    };
+    struct Segment {
+        int32_t node;
+        float t_min;
+        float t_max;
+    };
+
+    void test_faces(const FaceRange &range, const float origin[3], const float dir[3], float t_min, float t_max,
+                    LightGridRayHit &best_hit);
+
+    const BSPData &data_;
+    std::vector<FaceRange> ranges_;
+    std::vector<uint32_t> entered_stamp_;
+    uint32_t stamp_ = 0;
+    std::vector<Segment> stack_;
+    uint64_t work_ = 0;
+};
+
+} // namespace tessark
