@@ -4,14 +4,19 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include <godot_cpp/classes/array_mesh.hpp>
 #include <godot_cpp/classes/global_constants.hpp>
 #include <godot_cpp/classes/image.hpp>
 #include <godot_cpp/classes/image_texture.hpp>
+#include <godot_cpp/classes/material.hpp>
 #include <godot_cpp/classes/node3d.hpp>
 #include <godot_cpp/classes/ref.hpp>
+#include <godot_cpp/classes/shader.hpp>
+#include <godot_cpp/classes/shader_material.hpp>
 #include <godot_cpp/variant/aabb.hpp>
 #include <godot_cpp/variant/array.hpp>
 #include <godot_cpp/variant/dictionary.hpp>
@@ -23,6 +28,8 @@
 
 #include "map/lightmap_atlas.h"
 #include "map/map_queries.h"
+#include "map/surface_planes.h"
+#include "map/surface_subdivide.h"
 #include "nodes/tessark_wad.h"
 #include "parsers/bsp_parser.h"
 
@@ -101,6 +108,41 @@ private:
     void mark_bsp_carrier(Node3D *body, int32_t model_index, int32_t blocking_contents);
     ModelLightmaps build_model_lightmaps(const std::vector<int32_t> &model_faces, int32_t &lit_face_count);
     void rebake_lightstyle(int32_t style_index);
+
+    // Surfaces of a build: what all its materials share, the build-wide indexes, and one
+    // model's state while its spatial groups become meshes.
+    struct SharedMaterials {
+        Ref<Shader> sky_shader;
+        Ref<Shader> water_shader;
+        Ref<ShaderMaterial> water_depth_material;
+        Ref<Shader> opaque_shader; // shader mode only, like the two below
+        Ref<Shader> alpha_shader;
+        Ref<ImageTexture> black_1x1;
+    };
+    struct BuildSurfaces {
+        SharedMaterials shared;
+        tessark::WorldPlaneBoxes world_plane_aabbs;
+        tessark::SubdivisionBudget subdivision_budget;
+        bool has_anim = false;
+    };
+    struct ModelSurfaces {
+        int32_t model_index = 0;
+        bool ent_is_liquid = false;
+        int32_t ent_skin = -3;
+        float ent_wave = 0.0f;
+        bool waves = false;
+        const ModelLightmaps *lightmaps = nullptr;
+        std::set<int32_t> liquid_twin_skip;
+        Node3D *sky_body = nullptr; // the world's, until the collision stage
+        std::map<std::pair<std::string, int32_t>, Ref<Material>> material_cache;
+        int32_t total_mesh_instances = 0;
+    };
+    SharedMaterials build_shared_materials();
+    void build_group_surfaces(BuildSurfaces &build, ModelSurfaces &model, const std::vector<int32_t> &group_faces,
+                              Node3D *parent);
+    void set_surface_material(const SharedMaterials &shared, ModelSurfaces &model, const std::string &texture_name,
+                              int32_t page, const Ref<ArrayMesh> &mesh, const std::vector<int32_t> &faces);
+    Ref<Material> liquid_depth_material(const SharedMaterials &shared, const ModelSurfaces &model) const;
 
     Vector3 tessark_to_godot(float x, float y, float z) const;
     void godot_to_tessark(const Vector3 &position, float out[3]) const;

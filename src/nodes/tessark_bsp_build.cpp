@@ -1,9 +1,16 @@
+#include <cfloat>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <godot_cpp/classes/animatable_body3d.hpp>
+#include <godot_cpp/classes/area3d.hpp>
+#include <godot_cpp/classes/collision_shape3d.hpp>
+#include <godot_cpp/classes/gd_script.hpp>
+#include <godot_cpp/classes/shape3d.hpp>
+#include <godot_cpp/classes/static_body3d.hpp>
 #include <godot_cpp/classes/time.hpp>
 #include <godot_cpp/core/memory.hpp>
 #include <godot_cpp/variant/dictionary.hpp>
@@ -11,12 +18,15 @@
 
 #include "map/lightmap_atlas.h"
 #include "map/spatial_groups.h"
+#include "map/surface_liquids.h"
+#include "nodes/map_programs.h"
 #include "nodes/entity_values.h"
 #include "nodes/tessark_bsp.h"
 
 // The frame of a map build: the guard, the node of every brush model, the spatial
-// groups of the world, the lightmap pages of each model, the point entity nodes and the
-// progress lines that show where the time goes.
+// groups of the world, the lightmap pages, surfaces and collision of each model, the
+// point entity nodes, the texture animator and the progress lines that show where the
+// time goes.
 
 namespace godot {
 
@@ -97,6 +107,61 @@ std::vector<SpatialGroup> spatial_groups_of(const tessark::BSPData &data, int32_
     UtilityFunctions::print("[Tessark] Worldspawn spatial split: ", static_cast<int64_t>(groups.size()),
                             " groups from depth ", TARGET_DEPTH);
     return groups;
+}
+
+// "skin" as a decimal integer (blanks, sign, digits; 0 without digits), held to 32 bits.
+int32_t entity_int(const std::string &text) {
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    if (value > INT32_MAX) {
+        return INT32_MAX;
+    }
+    return value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value);
+}
+
+// "WaveHeight" as the longest number prefix (0 without one), held to the float range.
+float entity_float(const std::string &text) {
+    const double value = std::strtod(text.c_str(), nullptr);
+    if (value > FLT_MAX) {
+        return FLT_MAX;
+    }
+    return value < -FLT_MAX ? -FLT_MAX : static_cast<float>(value);
+}
+
+// A brush body that shows only sky and invisible walls blocks like the sky does.
+uint32_t brush_collision_layer(const std::vector<tessark::ParsedFace> &faces, const std::vector<int32_t> &model_faces) {
+    bool sky_like = false;
+    for (const int32_t index : model_faces) {
+        const std::string &name = faces[static_cast<size_t>(index)].texture_name;
+        if (tessark::is_tool_texture(name)) {
+            continue;
+        }
+        if (!tessark::is_sky_texture(name) && !tessark::is_invisible_wall_texture(name)) {
+            return 1;
+        }
+        sky_like = true;
+    }
+    return sky_like ? 256 : 1;
+}
+
+// An inert area holding the body's shapes (the resources shared, not copied).
+void add_volume(Node3D *body) {
+    Area3D *volume = memnew(Area3D);
+    volume->set_name("Volume");
+    volume->set_collision_layer(0);
+    volume->set_collision_mask(0);
+    volume->set_monitorable(false);
+    volume->set_monitoring(false);
+    for (int32_t i = 0; i < body->get_child_count(); ++i) {
+        const CollisionShape3D *shape_node = Object::cast_to<CollisionShape3D>(body->get_child(i));
+        if (shape_node == nullptr) {
+            continue;
+        }
+        CollisionShape3D *copy = memnew(CollisionShape3D);
+        copy->set_name(shape_node->get_name());
+        copy->set_shape(shape_node->get_shape());
+        volume->add_child(copy);
+    }
+    body->add_child(volume);
 }
 
 Ref<ImageTexture> rgb_texture(int32_t w, int32_t h, const PackedByteArray &bytes) {
@@ -191,8 +256,9 @@ void TessarkBSP::build_mesh() {
     }
     int32_t lit_face_count = 0;
 
+    BuildSurfaces build;
+    build.shared = build_shared_materials();
     if (shader_lightstyles) {
-        build_lightstyle_image();
         clock.log_timing("shader setup");
     }
 
@@ -208,6 +274,7 @@ void TessarkBSP::build_mesh() {
     for (size_t i = 0; i < data.faces.size(); ++i) {
         model_faces[data.faces[i].model_index].push_back(static_cast<int32_t>(i));
     }
+    build.world_plane_aabbs.build(data.faces);
 
     const int32_t num_models = static_cast<int32_t>(data.models.size());
     for (int32_t m = 0; m < num_models; ++m) {
@@ -217,6 +284,8 @@ void TessarkBSP::build_mesh() {
         }
         const std::vector<int32_t> &faces = faces_it->second;
         const tessark::ParsedEntity *entity = nullptr;
+        ModelSurfaces model;
+        model.model_index = m;
         std::string classname = "worldspawn";
         std::string targetname;
         if (m >= 1) {
@@ -229,8 +298,17 @@ void TessarkBSP::build_mesh() {
                 if (const std::string *v = tessark::entity_value(*entity, "targetname")) {
                     targetname = *v;
                 }
+                if (const std::string *v = tessark::entity_value(*entity, "skin")) {
+                    model.ent_skin = entity_int(*v);
+                }
+                if (const std::string *v = tessark::entity_value(*entity, "WaveHeight")) {
+                    model.ent_wave = entity_float(*v);
+                }
             }
         }
+        model.ent_is_liquid = classname == "func_water";
+        model.waves = model.ent_is_liquid && model.ent_wave > 0.0f;
+        model.liquid_twin_skip = tessark::find_liquid_twins(data.faces, faces, model.ent_is_liquid);
 
         Node3D *model_node = nullptr;
         if (m == 0) {
@@ -263,29 +341,71 @@ void TessarkBSP::build_mesh() {
         add_child(model_node);
 
         const std::vector<SpatialGroup> groups = spatial_groups_of(data, m, faces);
+        StaticBody3D *sky_body = nullptr;
+        if (m == 0) {
+            // Joins the tree only if a sky surface gives it a shape.
+            sky_body = memnew(StaticBody3D);
+            sky_body->set_name("WorldSkyCollision");
+            sky_body->set_collision_layer(256);
+            sky_body->set_collision_mask(0);
+        } else {
+            static_cast<AnimatableBody3D *>(model_node)->set_collision_layer(brush_collision_layer(data.faces, faces));
+        }
+        model.sky_body = sky_body;
         const ModelLightmaps lightmaps = build_model_lightmaps(faces, lit_face_count);
-        const int32_t total_mesh_instances = 0;
-        const int32_t materials = 0;
-        if (groups.size() >= 2) {
-            for (const SpatialGroup &group : groups) {
+        model.lightmaps = &lightmaps;
+        for (const SpatialGroup &group : groups) {
+            Node3D *parent = model_node;
+            if (groups.size() >= 2) {
                 Node3D *group_node = memnew(Node3D);
                 group_node->set_name(group.label);
                 if (!group.pvs_leaves.empty()) {
                     group_node->set_meta("pvs_leaves", packed_ints(group.pvs_leaves));
                 }
                 model_node->add_child(group_node);
+                parent = group_node;
             }
+            build_group_surfaces(build, model, group.faces, parent);
         }
+        model.sky_body = nullptr;
         if (m == 0) {
             if (groups.size() >= 2) {
-                UtilityFunctions::print("[Tessark] Worldspawn: ", total_mesh_instances, " MeshInstance3D nodes across ",
-                                        static_cast<int64_t>(groups.size()), " spatial groups, ", materials,
+                UtilityFunctions::print("[Tessark] Worldspawn: ", model.total_mesh_instances,
+                                        " MeshInstance3D nodes across ", static_cast<int64_t>(groups.size()),
+                                        " spatial groups, ", static_cast<int64_t>(model.material_cache.size()),
                                         " materials, ", static_cast<int64_t>(lightmaps.pages.size()),
                                         " lightmap page(s)");
             }
             clock.log_timing("worldspawn meshes");
+            build_hull_collision(model_node, 0, 0, "WorldCollision", 1);
+            if (sky_body->get_child_count() > 0) {
+                mark_bsp_carrier(sky_body, 0, 64);
+                model_node->add_child(sky_body);
+                UtilityFunctions::print("[Tessark] Sky collision: ", sky_body->get_child_count(),
+                                        " shape(s) (reused from rendering mesh)");
+            } else {
+                memdelete(sky_body);
+            }
             clock.log_timing("hull 0 collision");
+            Area3D *water = memnew(Area3D);
+            water->set_name("WaterVolumes");
+            water->set_collision_layer(4);
+            water->set_collision_mask(0);
+            water->set_monitorable(true);
+            water->set_monitoring(false);
+            build_brush_convex(water, 0, tessark::CONTENTS_WATER);
+            if (water->get_child_count() > 0) {
+                model_node->add_child(water);
+            } else {
+                memdelete(water);
+            }
             clock.log_timing("water volumes");
+        } else {
+            build_brush_convex(model_node, m, 0);
+            if (model_node->get_child_count() > 0) {
+                mark_bsp_carrier(model_node, m, 0);
+                add_volume(model_node);
+            }
         }
     }
     clock.log_timing("brush entity meshes + collision");
@@ -320,6 +440,20 @@ void TessarkBSP::build_mesh() {
 
     UtilityFunctions::print("[Tessark] Built BSP: ", num_models, " models, ", point_entity_count, " point entities, ",
                             static_cast<int64_t>(data.faces.size()), " faces, ", lit_face_count, " lightmapped");
+
+    if (build.has_anim) {
+        Ref<GDScript> script;
+        script.instantiate();
+        script->set_source_code(String::utf8(TEXTURE_ANIMATION_PLAYER_SCRIPT));
+        if (script->reload(false) == OK) {
+            Node *animator = memnew(Node);
+            animator->set_name("TextureAnimationPlayer");
+            animator->set_script(script);
+            add_child(animator);
+        } else {
+            UtilityFunctions::printerr("[Tessark] Failed to compile texture animator script");
+        }
+    }
 }
 
 } // namespace godot

@@ -101,7 +101,7 @@ TEST_F(MapBuild, NodeTreeAndLines) {
     EXPECT_EQ(child_names(bsp), (std::vector<std::string>{"worldspawn", "func_door_door1_1", "worldspawn_2", "light_0",
                                                            "info_player_start_1", "misc_model_caf\u00e9_2"}));
     Node *world = bsp->get_child(0);
-    EXPECT_EQ(child_names(world), (std::vector<std::string>{"spatial_0", "spatial_2"}));
+    EXPECT_EQ(child_names(world), (std::vector<std::string>{"spatial_0", "spatial_2", "WorldCollision"}));
     const godot::PackedInt32Array leaves = world->get_child(1)->get_meta("pvs_leaves");
     EXPECT_EQ(testsupport::ints(leaves), (std::vector<int32_t>{2, 0}));
     EXPECT_EQ(godot::Dictionary(world->get_meta("entity"))["classname"], godot::Variant("worldspawn"));
@@ -124,12 +124,14 @@ TEST_F(MapBuild, NodeTreeAndLines) {
     }
     EXPECT_EQ(stages, (std::vector<std::string>{"[Tessark] shader setup", "[Tessark] Worldspawn spatial split",
                                                 "[Tessark] Worldspawn", "[Tessark] worldspawn meshes",
-                                                "[Tessark] hull 0 collision", "[Tessark] water volumes",
+                                                "[Tessark] Hull 0 collision", "[Tessark] hull 0 collision",
+                                                "[Tessark] water volumes",
                                                 "[Tessark] brush entity meshes + collision",
                                                 "[Tessark] point entity nodes", "[Tessark] Built BSP"}));
-    ASSERT_EQ(lines.size(), 9u);
+    ASSERT_EQ(lines.size(), 10u);
     EXPECT_EQ(lines[1], "[Tessark] Worldspawn spatial split: 2 groups from depth 5");
-    EXPECT_EQ(lines[2], "[Tessark] Worldspawn: 0 MeshInstance3D nodes across 2 spatial groups, 0 materials, "
+    // The unlit face of spatial_0 has no page; the lit one of spatial_2 has page 0.
+    EXPECT_EQ(lines[2], "[Tessark] Worldspawn: 2 MeshInstance3D nodes across 2 spatial groups, 2 materials, "
                         "1 lightmap page(s)");
     EXPECT_EQ(lines.back(), "[Tessark] Built BSP: 4 models, 3 point entities, 4 faces, 1 lightmapped");
     EXPECT_EQ(lines[0].rfind("[Tessark] shader setup: ", 0), 0u);
@@ -183,7 +185,7 @@ TEST_F(MapBuild, CpuModeWorldWithoutFacesAndWorldWithoutNodes) {
     ASSERT_EQ(flat->load_bsp_from_data(packed(no_nodes.build())), godot::OK);
     standin::clear_log();
     flat->build_mesh();
-    EXPECT_EQ(flat->get_child(0)->get_child_count(), 0);
+    EXPECT_EQ(child_names(flat->get_child(0)), (std::vector<std::string>{"wall", "WorldCollision"}));
     for (const standin::LogLine &l : testsupport::take_log()) {
         EXPECT_EQ(l.text.find("spatial split"), std::string::npos) << l.text;
         EXPECT_NE(stage(l.text), "[Tessark] Worldspawn");

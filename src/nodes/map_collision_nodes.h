@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+
+#include <godot_cpp/classes/node3d.hpp>
+#include <godot_cpp/variant/string.hpp>
+
+#include "map/map_collision.h"
+#include "parsers/bsp_data.h"
+
+namespace tessark {
+
+// Engine nodes of a map's collision, made from the parsed map at a given scale. The map
+// node's collision steps run them; they touch nothing but the nodes they are given or
+// create.
+
+// "bsp_model", "bsp_scale" and, when not 0, "bsp_blocking" on a body carrying map collision.
+void mark_collision_carrier(godot::Node3D *body, int32_t model_index, int32_t blocking_contents, float scale);
+
+// The render-hull triangle body of a model (liquid and sky faces, and faces with a corner
+// that is not finite, left out), added as the last child of `parent` with its metadata
+// and a log line; nothing when no face gives a triangle, or for any hull but 0.
+void add_triangle_body(godot::Node3D *parent, const BSPData &data, int32_t model_index, int32_t hull_index,
+                       const godot::String &body_name, uint32_t collision_layer, float scale);
+
+// One "ConvexShape_<n>" node per cell of the model (see build_convex_shapes), appended to
+// `parent`. A model too complex for the limits gets none and an error line.
+ConvexBuildStatus add_convex_shape_nodes(godot::Node3D *parent, const BSPData &data, int32_t model_index,
+                                         int32_t contents_filter, float scale,
+                                         const ConvexBuildLimits &limits = ConvexBuildLimits());
+
+} // namespace tessark
