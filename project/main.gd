@@ -312,7 +312,19 @@ func _check_map_build(path: String) -> void:
 	var children: int = bsp.get_child_count()
 	_check(bsp.get_meta("bsp_data", PackedByteArray()) == bsp.get_bsp_blob(), name + " keeps its blob as bsp_data")
 	var world = bsp.get_node_or_null("worldspawn")
-	print("map ", name, ": built ", children, " nodes", ", world groups ", world.get_child_count() if world else -1)
+	var meshes: Array = bsp.find_children("*", "MeshInstance3D", true, false)
+	print("map ", name, ": built ", children, " nodes, ", meshes.size(), " mesh instances, world children ",
+		world.get_child_count() if world else -1)
+	var arrays_sound := true
+	for instance in meshes:
+		var mesh: Mesh = instance.mesh
+		arrays_sound = arrays_sound and mesh != null and mesh.get_surface_count() > 0
+	_check(arrays_sound, name + " mesh instances carry surfaces")
+	if bsp.get_node_or_null("TextureAnimationPlayer") != null:
+		var animator = bsp.get_node("TextureAnimationPlayer")
+		animator.pause()
+		_check(not animator.is_playing(), name + " texture animator pauses")
+		animator.play()
 	var image = bsp.get_lightstyle_image()
 	_check(image is Image and image.get_width() == 64 and image.get_height() == 1, name + " lightstyle image")
 	if image is Image:
