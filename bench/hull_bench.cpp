@@ -13,47 +13,22 @@
 #include <string>
 #include <vector>
 
+#include "large_level.h"
 #include "nodes/tessark_bsp.h"
 
 namespace {
 
-const std::string HULL_LEVEL = std::string(TESSARK_FIXTURES_DIR) + "/maps/v30_e3m4.bsp";
-
-struct HullLevel {
-    godot::TessarkBSP *bsp = nullptr;
-    bool ok = false;
-
-    HullLevel() {
-        std::ifstream in(HULL_LEVEL, std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (bytes.empty()) {
-            return;
-        }
-        standin::set_echo(false);
-        godot::PackedByteArray data;
-        data.resize(static_cast<int64_t>(bytes.size()));
-        std::memcpy(data.ptrw(), bytes.data(), bytes.size());
-        bsp = memnew(godot::TessarkBSP);
-        ok = bsp->load_bsp_from_data(data) == godot::OK;
-    }
-};
-
-HullLevel &hull_level() {
-    static HullLevel level;
-    return level;
-}
-
 void BM_HullMesh(benchmark::State &state) {
-    HullLevel &level = hull_level();
-    if (!level.ok) {
-        state.SkipWithError(("needs " + HULL_LEVEL).c_str());
+    godot::TessarkBSP *bsp = tessarkbench::large_level().bsp;
+    if (bsp == nullptr) {
+        state.SkipWithError(("needs " + tessarkbench::large_level().path).c_str());
         return;
     }
     const int32_t model = static_cast<int32_t>(state.range(0));
     const int32_t hull = static_cast<int32_t>(state.range(1));
     int64_t corners = 0;
     for (auto _ : state) {
-        const godot::PackedVector3Array mesh = level.bsp->get_hull_mesh(model, hull);
+        const godot::PackedVector3Array mesh = bsp->get_hull_mesh(model, hull);
         corners = mesh.size();
         benchmark::DoNotOptimize(corners);
     }

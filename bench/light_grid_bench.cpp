@@ -13,46 +13,21 @@
 #include <string>
 #include <vector>
 
+#include "large_level.h"
 #include "nodes/tessark_bsp.h"
 
 namespace {
 
-const std::string GRID_LEVEL = std::string(TESSARK_FIXTURES_DIR) + "/maps/v30_e3m4.bsp";
-
-struct GridLevel {
-    godot::TessarkBSP *bsp = nullptr;
-    bool ok = false;
-
-    GridLevel() {
-        std::ifstream in(GRID_LEVEL, std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (bytes.empty()) {
-            return;
-        }
-        standin::set_echo(false);
-        godot::PackedByteArray data;
-        data.resize(static_cast<int64_t>(bytes.size()));
-        std::memcpy(data.ptrw(), bytes.data(), bytes.size());
-        bsp = memnew(godot::TessarkBSP);
-        ok = bsp->load_bsp_from_data(data) == godot::OK;
-    }
-};
-
-GridLevel &grid_level() {
-    static GridLevel level;
-    return level;
-}
-
 void BM_LightGridBake(benchmark::State &state) {
-    GridLevel &level = grid_level();
-    if (!level.ok) {
-        state.SkipWithError(("needs " + GRID_LEVEL).c_str());
+    godot::TessarkBSP *bsp = tessarkbench::large_level().bsp;
+    if (bsp == nullptr) {
+        state.SkipWithError(("needs " + tessarkbench::large_level().path).c_str());
         return;
     }
     const float cell_size = static_cast<float>(state.range(0));
     godot::Vector3i dims;
     for (auto _ : state) {
-        const godot::Dictionary grid = level.bsp->bake_light_grid(cell_size);
+        const godot::Dictionary grid = bsp->bake_light_grid(cell_size);
         dims = grid["grid_dims"];
         standin::clear_log();
     }

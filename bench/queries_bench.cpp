@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "allocation_counter.h"
+#include "large_level.h"
 #include "nodes/tessark_bsp.h"
 
 using godot::AABB;
@@ -23,64 +24,36 @@ using godot::Vector3;
 
 namespace {
 
-const std::string LARGE_LEVEL = std::string(TESSARK_FIXTURES_DIR) + "/maps/v30_e3m4.bsp";
-
-// One map node for the whole run, with sample positions spread over the world box.
-struct LoadedLevel {
-    TessarkBSP *bsp = nullptr;
-    std::vector<Vector3> points;
-    bool ok = false;
-
-    LoadedLevel() {
-        std::ifstream in(LARGE_LEVEL, std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (bytes.size() < sizeof(tessark::BSPHeader)) {
-            return;
+// Sample positions over the world box, made once.
+const std::vector<Vector3> &points() {
+    static const std::vector<Vector3> all = [] {
+        std::vector<Vector3> out;
+        for (const tessarkbench::EnginePoint &p : tessarkbench::world_sample_points(4096, 5)) {
+            out.emplace_back(p.x, p.y, p.z);
         }
-        standin::set_echo(false);
-        godot::PackedByteArray data;
-        data.resize(static_cast<int64_t>(bytes.size()));
-        std::memcpy(data.ptrw(), bytes.data(), bytes.size());
-        bsp = memnew(TessarkBSP);
-        ok = bsp->load_bsp_from_data(data) == godot::OK;
-        tessark::BSPHeader header;
-        std::memcpy(&header, bytes.data(), sizeof(header));
-        tessark::BSPModel world;
-        std::memcpy(&world, bytes.data() + header.lumps[tessark::LUMP_MODELS].fileofs, sizeof(world));
-        std::mt19937 rng(5);
-        const float s = bsp->get_scale_factor();
-        for (int i = 0; i < 4096; ++i) {
-            float p[3];
-            for (int a = 0; a < 3; ++a) {
-                p[a] = std::uniform_real_distribution<float>(world.mins[a], world.maxs[a])(rng);
-            }
-            points.emplace_back(-p[0] * s, p[2] * s, p[1] * s);
-        }
-    }
-};
-
-LoadedLevel &level() {
-    static LoadedLevel loaded;
-    return loaded;
+        return out;
+    }();
+    return all;
 }
 
-bool ready(benchmark::State &state) {
-    if (!level().ok) {
-        state.SkipWithError(("needs " + LARGE_LEVEL).c_str());
-        return false;
+TessarkBSP *ready(benchmark::State &state) {
+    TessarkBSP *bsp = tessarkbench::large_level().bsp;
+    if (bsp == nullptr) {
+        state.SkipWithError(("needs " + tessarkbench::large_level().path).c_str());
     }
-    return true;
+    return bsp;
 }
 
 void BM_PointToLeaf(benchmark::State &state) {
-    if (!ready(state)) {
+    TessarkBSP *bsp = ready(state);
+    if (bsp == nullptr) {
         return;
     }
-    const auto &points = level().points;
+    const auto &samples = points();
     size_t i = 0;
     tessarkbench::AllocationPeak peak;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(level().bsp->point_to_leaf(points[i++ & 4095]));
+        benchmark::DoNotOptimize(bsp->point_to_leaf(samples[i++ & 4095]));
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["allocs_per_query"] = static_cast<double>(peak.allocations()) / static_cast<double>(state.iterations());
@@ -88,15 +61,16 @@ void BM_PointToLeaf(benchmark::State &state) {
 BENCHMARK(BM_PointToLeaf);
 
 void BM_LeafPvs(benchmark::State &state) {
-    if (!ready(state)) {
+    TessarkBSP *bsp = ready(state);
+    if (bsp == nullptr) {
         return;
     }
-    const int32_t leaves = level().bsp->get_leaf_count();
+    const int32_t leaves = bsp->get_leaf_count();
     int32_t leaf = 1;
     int64_t visible = 0;
     tessarkbench::AllocationPeak peak;
     for (auto _ : state) {
-        const godot::PackedInt32Array row = level().bsp->get_leaf_pvs(leaf);
+        const godot::PackedInt32Array row = bsp->get_leaf_pvs(leaf);
         visible += row.size();
         leaf = leaf + 1 < leaves ? leaf + 1 : 1;
     }
@@ -107,18 +81,19 @@ void BM_LeafPvs(benchmark::State &state) {
 BENCHMARK(BM_LeafPvs);
 
 void BM_LeavesInPlayerBox(benchmark::State &state) {
-    if (!ready(state)) {
+    TessarkBSP *bsp = ready(state);
+    if (bsp == nullptr) {
         return;
     }
     // A standing player: 32 x 32 x 72 source units.
-    const float s = level().bsp->get_scale_factor();
+    const float s = bsp->get_scale_factor();
     const Vector3 size(32 * s, 72 * s, 32 * s);
-    const auto &points = level().points;
+    const auto &samples = points();
     size_t i = 0;
     int64_t found = 0;
     tessarkbench::AllocationPeak peak;
     for (auto _ : state) {
-        const godot::PackedInt32Array leaves = level().bsp->get_leaves_in_aabb(AABB(points[i++ & 4095], size));
+        const godot::PackedInt32Array leaves = bsp->get_leaves_in_aabb(AABB(samples[i++ & 4095], size));
         found += leaves.size();
     }
     state.SetItemsProcessed(state.iterations());

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "allocation_counter.h"
+#include "large_level.h"
 #include "nodes/visibility_manager.h"
 #include "parsers/bsp_records.h"
 
@@ -24,7 +25,6 @@ using godot::VisibilityManager;
 
 namespace {
 
-const std::string LARGE_LEVEL = std::string(TESSARK_FIXTURES_DIR) + "/maps/v30_e3m4.bsp";
 constexpr int OBSERVERS = 64;
 constexpr int ENTITIES = 2000;
 
@@ -35,26 +35,14 @@ struct Service {
     int32_t leaves = 0;
 
     Service() {
-        std::ifstream in(LARGE_LEVEL, std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (bytes.size() < sizeof(tessark::BSPHeader)) {
+        const tessarkbench::LargeLevel &level = tessarkbench::large_level();
+        if (level.bytes.empty()) {
             return;
         }
-        standin::set_echo(false);
-        tessark::BSPHeader header;
-        std::memcpy(&header, bytes.data(), sizeof(header));
-        tessark::BSPModel world;
-        std::memcpy(&world, bytes.data() + header.lumps[tessark::LUMP_MODELS].fileofs, sizeof(world));
         vm = memnew(VisibilityManager);
-        const float s = 0.025f;
-        leaves = vm->setup(godot::String::utf8(LARGE_LEVEL.c_str()), s);
-        std::mt19937 rng(11);
-        for (int i = 0; i < 8192; ++i) {
-            float p[3];
-            for (int a = 0; a < 3; ++a) {
-                p[a] = std::uniform_real_distribution<float>(world.mins[a], world.maxs[a])(rng);
-            }
-            spots.emplace_back(-p[0] * s, p[2] * s, p[1] * s);
+        leaves = vm->setup(godot::String::utf8(level.path.c_str()), 0.025f);
+        for (const tessarkbench::EnginePoint &p : tessarkbench::world_sample_points(8192, 11)) {
+            spots.emplace_back(p.x, p.y, p.z);
         }
         for (int i = 0; i < OBSERVERS; ++i) {
             observers.push_back(vm->add_observer(i, spots[static_cast<size_t>(i)]));
@@ -74,7 +62,7 @@ Service &service() {
 
 bool ready(benchmark::State &state) {
     if (service().leaves == 0) {
-        state.SkipWithError(("needs " + LARGE_LEVEL).c_str());
+        state.SkipWithError(("needs " + tessarkbench::large_level().path).c_str());
         return false;
     }
     return true;

@@ -7,6 +7,7 @@
 
 #include "parsers/bsp_parser.h"
 #include "support/fixtures.h"
+#include "support/real_maps.h"
 
 using namespace tessark;
 
@@ -110,12 +111,11 @@ std::vector<bool> textbook_row(const BSPData &d, size_t leaf) {
 
 TEST(BSPRealMaps, VisibilityRowsAgreeWithTextbookDecoding) {
     SKIP_WITHOUT_FIXTURES();
-    for (const std::string &path : testsupport::fixture_files("maps", ".bsp")) {
+    for (const testsupport::RealMap &map : testsupport::real_maps()) {
+        const std::string &path = map.path;
         SCOPED_TRACE(path);
-        const testsupport::Bytes file = testsupport::read_file(path);
-        BSPParser reader;
-        ASSERT_TRUE(reader.parse(file.data(), file.size()));
-        const BSPData &d = reader.get_data();
+        ASSERT_TRUE(map.parsed);
+        const BSPData &d = map.data();
         for (size_t leaf = 0; leaf < d.leafs.size(); ++leaf) {
             ASSERT_EQ(d.decompress_pvs(static_cast<int>(leaf)), textbook_row(d, leaf)) << "leaf " << leaf;
         }

@@ -7,6 +7,7 @@
 #include "parsers/bsp_parser.h"
 #include "parsers/bsp_tree_walk.h"
 #include "support/fixtures.h"
+#include "support/real_maps.h"
 
 using namespace tessark;
 
@@ -34,12 +35,11 @@ void expect_same_liquids(const BSPData &d, const std::vector<float> &points) {
 
 TEST(LiquidWalk, AnswersLikeFullWalksOnRealMaps) {
     SKIP_WITHOUT_FIXTURES();
-    for (const std::string &path : testsupport::fixture_files("maps", ".bsp")) {
+    for (const testsupport::RealMap &map : testsupport::real_maps()) {
+        const std::string &path = map.path;
         SCOPED_TRACE(path);
-        const testsupport::Bytes file = testsupport::read_file(path);
-        BSPParser reader;
-        ASSERT_TRUE(reader.parse(file.data(), file.size()));
-        const BSPData &d = reader.get_data();
+        ASSERT_TRUE(map.parsed);
+        const BSPData &d = map.data();
         if (d.models.empty()) {
             continue;
         }

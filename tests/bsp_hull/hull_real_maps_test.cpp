@@ -15,6 +15,7 @@
 #include "map/hull_mesh.h"
 #include "parsers/bsp_parser.h"
 #include "support/fixtures.h"
+#include "support/real_maps.h"
 
 using namespace tessark;
 
@@ -23,12 +24,11 @@ using namespace tessark;
 // finite, and inside that box.
 TEST(HullRealMaps, EveryHullIsClosedFiniteAndInsideTheGrownBox) {
     SKIP_WITHOUT_FIXTURES();
-    for (const std::string &path : testsupport::fixture_files("maps", ".bsp")) {
+    for (const testsupport::RealMap &map : testsupport::real_maps()) {
+        const std::string &path = map.path;
         SCOPED_TRACE(path);
-        const testsupport::Bytes bytes = testsupport::read_file(path);
-        BSPParser parser;
-        ASSERT_TRUE(parser.parse(bytes.data(), bytes.size()));
-        const BSPData &data = parser.get_data();
+        ASSERT_TRUE(map.parsed);
+        const BSPData &data = map.data();
         size_t total = 0;
         for (size_t m = 0; m < data.models.size(); ++m) {
             const BSPModel &model = data.models[m];

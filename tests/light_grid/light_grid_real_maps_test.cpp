@@ -17,6 +17,7 @@
 #include "parsers/bsp_parser.h"
 #include "support/engine_log.h"
 #include "support/fixtures.h"
+#include "support/real_maps.h"
 #include "support/node_helpers.h"
 
 using namespace tessark;
@@ -36,12 +37,12 @@ int32_t expected_dim(float lo, float hi) {
 // either traced or solid; the map node hands it out as six stacks of layer images.
 TEST(LightGridRealMaps, GridsHaveTheDocumentedShape) {
     SKIP_WITHOUT_FIXTURES();
-    for (const std::string &path : testsupport::fixture_files("maps", ".bsp")) {
+    for (const testsupport::RealMap &map : testsupport::real_maps()) {
+        const std::string &path = map.path;
         SCOPED_TRACE(path);
-        const testsupport::Bytes bytes = testsupport::read_file(path);
-        BSPParser parser;
-        ASSERT_TRUE(parser.parse(bytes.data(), bytes.size()));
-        const BSPData &data = parser.get_data();
+        const testsupport::Bytes &bytes = map.bytes;
+        ASSERT_TRUE(map.parsed);
+        const BSPData &data = map.data();
         LightGridVolumes grid;
         const auto start = std::chrono::steady_clock::now();
         const LightGridStatus status = bake_light_grid_volumes(data, CELL, grid);

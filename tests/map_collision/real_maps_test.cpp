@@ -17,6 +17,7 @@
 #include "parsers/bsp_parser.h"
 #include "support/engine_log.h"
 #include "support/fixtures.h"
+#include "support/real_maps.h"
 
 using namespace tessark;
 
@@ -41,12 +42,11 @@ std::map<int32_t, std::vector<int32_t>> faces_by_model(const BSPData &data) {
 // inside the grown model box, at least four per shape, within the limits.
 TEST(CollisionRealMaps, ConvexShapesAreFiniteAndInsideTheGrownModelBoxes) {
     SKIP_WITHOUT_FIXTURES();
-    for (const std::string &path : testsupport::fixture_files("maps", ".bsp")) {
+    for (const testsupport::RealMap &map : testsupport::real_maps()) {
+        const std::string &path = map.path;
         SCOPED_TRACE(path);
-        const testsupport::Bytes bytes = testsupport::read_file(path);
-        BSPParser parser;
-        ASSERT_TRUE(parser.parse(bytes.data(), bytes.size()));
-        const BSPData &data = parser.get_data();
+        ASSERT_TRUE(map.parsed);
+        const BSPData &data = map.data();
         const auto start = std::chrono::steady_clock::now();
         size_t brush_shapes = 0;
         size_t brush_models = 0;
@@ -101,12 +101,11 @@ TEST(CollisionRealMaps, ConvexShapesAreFiniteAndInsideTheGrownModelBoxes) {
 // out change no corner.
 TEST(CollisionRealMaps, LeavingOutClearPlanesChangesNoCorner) {
     SKIP_WITHOUT_FIXTURES();
-    for (const std::string &path : testsupport::fixture_files("maps", ".bsp")) {
+    for (const testsupport::RealMap &map : testsupport::real_maps()) {
+        const std::string &path = map.path;
         SCOPED_TRACE(path);
-        const testsupport::Bytes bytes = testsupport::read_file(path);
-        BSPParser parser;
-        ASSERT_TRUE(parser.parse(bytes.data(), bytes.size()));
-        const BSPData &data = parser.get_data();
+        ASSERT_TRUE(map.parsed);
+        const BSPData &data = map.data();
         size_t compared = 0;
         for (const auto &entry : faces_by_model(data)) {
             const int32_t m = entry.first;
@@ -154,12 +153,11 @@ TEST(CollisionRealMaps, LeavingOutClearPlanesChangesNoCorner) {
 // The world's triangle body of every real map: finite corners, whole triangles.
 TEST(CollisionRealMaps, WorldTriangleBodiesAreFinite) {
     SKIP_WITHOUT_FIXTURES();
-    for (const std::string &path : testsupport::fixture_files("maps", ".bsp")) {
+    for (const testsupport::RealMap &map : testsupport::real_maps()) {
+        const std::string &path = map.path;
         SCOPED_TRACE(path);
-        const testsupport::Bytes bytes = testsupport::read_file(path);
-        BSPParser parser;
-        ASSERT_TRUE(parser.parse(bytes.data(), bytes.size()));
-        const BSPData &data = parser.get_data();
+        ASSERT_TRUE(map.parsed);
+        const BSPData &data = map.data();
         godot::Node3D *root = memnew(godot::Node3D);
         testsupport::take_log();
         const auto start = std::chrono::steady_clock::now();
