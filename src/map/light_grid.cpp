@@ -127,7 +127,7 @@ bool light_grid_dims(const BSPData &data, float cell_size, uint64_t max_cells, f
             return false;
         }
     }
-    return true;
+    return cells + static_cast<uint64_t>(dims[2]) * LIGHT_GRID_CELLS_PER_LAYER <= max_cells;
 }
 
 int32_t flood_fill_light_grid(LightGridVolumes &grid) {

@@ -64,8 +64,14 @@ struct LightGridVolumes {
     size_t slice_bytes() const { return static_cast<size_t>(dims[0]) * static_cast<size_t>(dims[1]) * 3; }
 };
 
+// Every horizontal layer of the grid becomes six engine images, each with a fixed cost far
+// above that of a cell's colours, so a layer also counts as this many cells: a tall grid
+// of a cell or two per layer would otherwise ask for millions of images.
+constexpr uint64_t LIGHT_GRID_CELLS_PER_LAYER = 512;
+
 // Cell counts along each axis for the world box widened by one cell; false when the
-// total exceeds `max_cells` (dims are then unspecified).
+// total, with LIGHT_GRID_CELLS_PER_LAYER for each layer along z, exceeds `max_cells`
+// (dims are then unspecified).
 bool light_grid_dims(const BSPData &data, float cell_size, uint64_t max_cells, float mins[3], int32_t dims[3]);
 
 // Traces every open cell, adds the sun, then flood-fills solid cells next to open space

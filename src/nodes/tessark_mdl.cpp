@@ -1,5 +1,7 @@
 #include "nodes/tessark_mdl.h"
 
+#include <cmath>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -46,6 +48,20 @@
 namespace godot {
 
 namespace {
+
+// The rotation of a key. A frame whose angles are not finite gives a basis that is not
+// a rotation; asking the engine for its quaternion would log an error for every key of
+// every track, so such a key holds no rotation instead.
+Quaternion key_rotation(const Basis &basis) {
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            if (!std::isfinite(basis.rows[r][c])) {
+                return Quaternion();
+            }
+        }
+    }
+    return basis.get_quaternion();
+}
 
 // Names from the file never hold a zero byte, and String(const char *) takes each byte
 // as one Latin-1 character, so the name arrives byte for byte.
@@ -437,7 +453,7 @@ void TessarkMDL::build_animations() {
                 const double time = static_cast<double>(static_cast<float>(f) / sequence.fps);
                 const Transform3D local = compute_bone_transform(bone.first, sequence.frames[f]);
                 animation->position_track_insert_key(position_track, time, local.origin);
-                animation->rotation_track_insert_key(rotation_track, time, local.basis.get_quaternion());
+                animation->rotation_track_insert_key(rotation_track, time, key_rotation(local.basis));
             }
         }
 

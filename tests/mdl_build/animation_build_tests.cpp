@@ -218,4 +218,29 @@ TEST_F(ModelBuildTest, ARebuildAnimatesItsOwnSkeleton) {
 }
 
 } // namespace
+TEST_F(ModelBuildTest, AnglesThatAreNotNumbersGiveRotationlessKeysWithoutEngineErrors) {
+    MDLWriter writer;
+    writer.bones = {plain_bone("root", -1)};
+    writer.bones[0].value = {{0, 0, 0, std::numeric_limits<float>::quiet_NaN(), 0, 0}};
+    writer.sequences = {sequence("spin", 30.0f, 40, 0)};
+    standin::clear_engine_messages();
+    load_and_build(writer.build(), "build_nan_angles.mdl");
+    const Ref<AnimationLibrary> library = default_library(node);
+    ASSERT_TRUE(library.is_valid());
+    const Ref<Animation> animation = library->get_animation("spin");
+    ASSERT_TRUE(animation.is_valid());
+    ASSERT_EQ(animation->get_track_count(), 2);
+    ASSERT_EQ(animation->track_get_key_count(1), 40);
+    const godot::Quaternion rotation = animation->track_get_key_value(1, 17);
+    EXPECT_EQ(rotation, godot::Quaternion());
+    // No quaternion is asked of the broken basis per key: at most the skeleton's own rest
+    // conversion of its one bone may complain.
+    size_t complaints = 0;
+    for (const std::string &message : standin::engine_messages()) {
+        complaints += message.find("normalized") != std::string::npos;
+    }
+    EXPECT_LE(complaints, 1u);
+}
+
 } // namespace mdl_build_tests
+

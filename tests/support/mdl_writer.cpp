@@ -14,8 +14,6 @@ using testsupport::put;
 namespace {
 
 constexpr size_t HEADER_BYTES = 244;
-constexpr size_t BONE_BYTES = 112;
-constexpr size_t HITBOX_BYTES = 32;
 constexpr size_t SEQUENCE_BYTES = 176;
 constexpr size_t ANIMATION_BYTES = 12;
 constexpr size_t TEXTURE_BYTES = 80;

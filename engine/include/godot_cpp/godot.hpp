@@ -20,7 +20,7 @@ public:
 
 	class InitObject {
 		GDExtensionInterfaceGetProcAddress get_proc_address;
-		GDExtensionClassLibraryPtr library;
+		[[maybe_unused]] GDExtensionClassLibraryPtr library; // the engine's handle; nothing here needs it
 		GDExtensionInitialization *initialization;
 		InitData *init_data;
 
