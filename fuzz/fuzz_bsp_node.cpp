@@ -21,6 +21,7 @@
 #include <godot_cpp/variant/vector3.hpp>
 #include <standin/inspect.hpp>
 
+#include "engine_fuzzing.h"
 #include "fuzz_check.h"
 #include "nodes/tessark_bsp.h"
 
@@ -122,10 +123,7 @@ void same_answers(const TessarkBSP &map, const TessarkBSP &reloaded, const std::
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    standin::set_echo(false);
-    // The engine's clock is a singleton that lives as long as the process; made here, it
-    // is not counted as an object left behind by the first input that reads it.
-    godot::Time::get_singleton();
+    prepare_engine_for_fuzzing();
     return 0;
 }
 

@@ -18,6 +18,7 @@
 #include <godot_cpp/variant/vector3.hpp>
 #include <standin/inspect.hpp>
 
+#include "engine_fuzzing.h"
 #include "fuzz_check.h"
 #include "nodes/visibility_manager.h"
 #include "parsers/bsp_parser.h"
@@ -166,10 +167,7 @@ PackedByteArray packed(const uint8_t *data, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    standin::set_echo(false);
-    // The engine's clock is a singleton that lives as long as the process; made here, it
-    // is not counted as an object left behind by the first input that reads it.
-    godot::Time::get_singleton();
+    prepare_engine_for_fuzzing();
     return 0;
 }
 
