@@ -10,7 +10,6 @@
 #include <godot_cpp/variant/packed_byte_array.hpp>
 #include <godot_cpp/variant/utility_functions.hpp>
 
-#include "model/bone_transforms.h"
 #include "nodes/file_bytes.h"
 #include "nodes/tessark_mdl_values.h"
 
@@ -73,11 +72,6 @@ void TessarkMDL::build_model() {
     build_hitboxes();
     build_meshes();
     build_animations();
-}
-
-Quaternion TessarkMDL::euler_to_quat(float x, float y, float z) {
-    const tessark::Quatf q = tessark::euler_to_quat(x, y, z);
-    return Quaternion(q.x, q.y, q.z, q.w);
 }
 
 int TessarkMDL::get_sequence_count() const {

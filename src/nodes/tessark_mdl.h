@@ -8,7 +8,6 @@
 #include <godot_cpp/classes/node3d.hpp>
 #include <godot_cpp/classes/ref.hpp>
 #include <godot_cpp/classes/standard_material3d.hpp>
-#include <godot_cpp/variant/quaternion.hpp>
 #include <godot_cpp/variant/string.hpp>
 #include <godot_cpp/variant/transform3d.hpp>
 
@@ -54,7 +53,6 @@ private:
     // Collision layer of every hitbox area (the tenth layer).
     static constexpr uint32_t HITBOX_LAYER = 512;
 
-    static Quaternion euler_to_quat(float x, float y, float z);
     Transform3D compute_bone_transform(int bone_idx, const tessark::ParsedAnimFrame &frame) const;
     std::vector<Transform3D> compute_bone_world_transforms(const tessark::ParsedAnimFrame &frame) const;
 
