@@ -25,6 +25,10 @@
 #include "model/mesh_assembly.h"
 #include "nodes/tessark_mdl_values.h"
 
+#if __has_include(<godot_cpp/classes/rendering_server.hpp>)
+#include <godot_cpp/classes/rendering_server.hpp>
+#endif
+
 namespace godot {
 
 using tessark::file_text;
@@ -33,6 +37,13 @@ using tessark::to_plain;
 using tessark::to_vector;
 
 namespace {
+
+// Surfaces one engine mesh holds. The engine refuses every surface past them with an error
+// line of its own, so a sub-model with more studio meshes than this shows its first ones.
+constexpr int32_t MAX_MESH_SURFACES = 256;
+#if __has_include(<godot_cpp/classes/rendering_server.hpp>)
+static_assert(MAX_MESH_SURFACES == RenderingServer::MAX_MESH_SURFACES, "the engine's per-mesh surface limit");
+#endif
 
 // A studio texture as an engine texture with its mipmaps, or a null reference when the
 // reader decoded no pixels for it.
@@ -144,6 +155,9 @@ void TessarkMDL::build_meshes() {
             std::vector<std::pair<int32_t, int32_t>> surface_skin_refs;
 
             for (const tessark::ParsedMDLMesh &studio_mesh : model.meshes) {
+                if (mesh->get_surface_count() >= MAX_MESH_SURFACES) {
+                    break;
+                }
                 if (studio_mesh.triangle_verts.empty()) {
                     continue;
                 }
@@ -154,8 +168,8 @@ void TessarkMDL::build_meshes() {
                 }
                 const int32_t surface_index = mesh->get_surface_count();
                 mesh->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, surface_arrays(surface, skinned));
-                // The engine refuses surfaces past its per-mesh limit; such a mesh is not
-                // shown, so it must not be recorded under an index another surface holds.
+                // A surface the engine refused is not shown, so it must not be recorded
+                // under an index another surface holds.
                 if (mesh->get_surface_count() != surface_index + 1) {
                     continue;
                 }

@@ -179,6 +179,19 @@ TEST_F(MeshTests, SurfacesFromArraysAreCheckedAndKeptAsGiven) {
 	EXPECT_TRUE(standin::engine_messages().empty());
 }
 
+TEST_F(MeshTests, AMeshRefusesSurfacesPastTheEngineLimit) {
+	Ref<ArrayMesh> mesh;
+	mesh.instantiate();
+	for (int i = 0; i < 256; i++) {
+		mesh->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, quad_arrays());
+	}
+	EXPECT_TRUE(standin::engine_messages().empty());
+	mesh->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, quad_arrays());
+	EXPECT_EQ(mesh->get_surface_count(), 256);
+	ASSERT_EQ(standin::engine_messages().size(), 1u);
+	EXPECT_EQ(standin::engine_messages()[0], "Condition \"surfaces.size() == RenderingServer::MAX_MESH_SURFACES\" is true.");
+}
+
 TEST_F(MeshTests, ActiveMaterialPrefersOverrides) {
 	Ref<ArrayMesh> mesh;
 	mesh.instantiate();

@@ -274,6 +274,9 @@ TEST_F(ModelBuildTest, SurfacesPastTheEngineLimitAreNotRecorded) {
     }
     writer.bodyparts = {MDLTestBodyPart{"many", {model}}};
     load_and_build(writer.build(), "build_many_surfaces.mdl");
+    // The build stops at the engine's limit instead of having each surplus surface refused.
+    EXPECT_TRUE(standin::engine_messages().empty()) << standin::engine_messages().size() << " engine messages, first "
+                                                    << standin::engine_messages().front();
     auto *instance = typed_child<MeshInstance3D>(node, "many");
     ASSERT_NE(instance, nullptr);
     const int32_t surfaces = mesh_of(instance)->get_surface_count();
