@@ -7,7 +7,7 @@ namespace tessark {
 namespace {
 
 float frame_value(const std::vector<float> &values, size_t index) {
-    return index < values.size() ? values[index] : 0.0f;
+    return index < values.size() ? finite_or_zero(values[index]) : 0.0f;
 }
 
 } // namespace
@@ -60,7 +60,7 @@ Xform3f bone_local_transform(const ParsedAnimFrame &frame, size_t bone, float sc
                 r2 = frame_value(frame.bone_rot, at + 2);
     Xform3f local;
     local.basis = basis_from_quat(model_rotation(euler_to_quat(r0, r1, r2)));
-    local.origin = model_point(p0, p1, p2, scale);
+    local.origin = finite_or_zero(model_point(p0, p1, p2, scale));
     return local;
 }
 
@@ -71,6 +71,7 @@ std::vector<Xform3f> bone_world_transforms(const std::vector<ParsedBone> &bones,
         const Xform3f local = bone_local_transform(frame, i, scale);
         const int parent = effective_parent(bones, i);
         world[i] = parent < 0 ? local : compose(world[static_cast<size_t>(parent)], local);
+        world[i].origin = finite_or_zero(world[i].origin);
     }
     return world;
 }

@@ -28,10 +28,13 @@ int effective_parent(const std::vector<ParsedBone> &bones, size_t bone);
 ParsedAnimFrame rest_frame(const std::vector<ParsedBone> &bones);
 
 // The bone's transform relative to its parent in engine space. A frame too short for the
-// bone (the reader never makes one) reads zeros for what it lacks.
+// bone (the reader never makes one) reads zeros for what it lacks. A value of the frame
+// that is not finite reads as 0 too, and so does an origin component that the scale makes
+// non-finite: the basis is always a rotation and the origin always finite.
 Xform3f bone_local_transform(const ParsedAnimFrame &frame, size_t bone, float scale);
 
-// Every bone's transform in model space, in bone order.
+// Every bone's transform in model space, in bone order; an origin component that
+// overflows along the chain of parents is 0.
 std::vector<Xform3f> bone_world_transforms(const std::vector<ParsedBone> &bones, const ParsedAnimFrame &frame,
                                            float scale);
 

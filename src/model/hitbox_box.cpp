@@ -10,8 +10,10 @@ namespace {
 
 // Centre and extent of one range, scaled.
 void axis(float lower, float upper, float scale, float &centre, float &size) {
-    centre = scale * (lower + upper) * 0.5f;
-    size = std::fabs(scale * (upper - lower));
+    lower = finite_or_zero(lower);
+    upper = finite_or_zero(upper);
+    centre = finite_or_zero(scale * (lower + upper) * 0.5f);
+    size = finite_or_zero(std::fabs(scale * (upper - lower)));
 }
 
 } // namespace

@@ -47,15 +47,20 @@ public:
         const size_t vertex_bone = v < model.vert_bone.size() ? model.vert_bone[v] : 0;
         const size_t normal_bone = n < model.norm_bone.size() ? model.norm_bone[n] : 0;
 
-        Vec3f position = model_point(model.vertices[3 * v], model.vertices[3 * v + 1], model.vertices[3 * v + 2], scale);
+        const Vec3f stored_position =
+            finite_or_zero(Vec3f{model.vertices[3 * v], model.vertices[3 * v + 1], model.vertices[3 * v + 2]});
+        Vec3f position = model_point(stored_position.x, stored_position.y, stored_position.z, scale);
         int32_t bound_bone = 0;
         if (vertex_bone < rest_world.size()) {
             position = apply(rest_world[vertex_bone], position);
             bound_bone = static_cast<int32_t>(vertex_bone);
         }
-        Vec3f normal = model_direction(model.normals[3 * n], model.normals[3 * n + 1], model.normals[3 * n + 2]);
+        position = finite_or_zero(position);
+        const Vec3f stored_normal =
+            finite_or_zero(Vec3f{model.normals[3 * n], model.normals[3 * n + 1], model.normals[3 * n + 2]});
+        Vec3f normal = model_direction(stored_normal.x, stored_normal.y, stored_normal.z);
         if (normal_bone < rest_world.size()) {
-            normal = normalized(apply(rest_world[normal_bone].basis, normal));
+            normal = finite_or_zero(normalized(apply(rest_world[normal_bone].basis, normal)));
         }
 
         out.positions.push_back(position);

@@ -23,7 +23,8 @@ struct AssembledSurface {
 // vertex index, normal index, s and t share one output vertex. With `rest_world` (one
 // model-space rest transform per bone; empty for a model without bones) each vertex is
 // placed by the rest transform of its bone and its normal turned by that bone's basis.
-// `indices` is empty when no triangle survived.
+// A vertex or normal value that is not finite reads as 0, and a position or normal that
+// overflows on the way is 0. `indices` is empty when no triangle survived.
 AssembledSurface assemble_surface(const ParsedBodyPart::SubModel &model, const ParsedMDLMesh &mesh,
                                   const std::vector<Xform3f> &rest_world, float scale);
 

@@ -61,4 +61,8 @@ Vec3f normalized(const Vec3f &v) {
     return Vec3f{v.x / length, v.y / length, v.z / length};
 }
 
+float finite_or_zero(float value) { return std::isfinite(value) ? value : 0.0f; }
+
+Vec3f finite_or_zero(const Vec3f &v) { return Vec3f{finite_or_zero(v.x), finite_or_zero(v.y), finite_or_zero(v.z)}; }
+
 } // namespace tessark

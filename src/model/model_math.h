@@ -39,4 +39,11 @@ Xform3f compose(const Xform3f &parent, const Xform3f &child);
 // A zero vector stays zero.
 Vec3f normalized(const Vec3f &v);
 
+// The value, or 0 when it is not finite (not a number or infinite). A file may hold any
+// bits where a float belongs, and the engine logs an error for a rotation made of such
+// values, so the build reads each of them as 0 (which leaves a rotation angle no turn and
+// a position at its parent's origin) and treats a result that overflows the same way.
+float finite_or_zero(float value);
+Vec3f finite_or_zero(const Vec3f &v);
+
 } // namespace tessark

@@ -1,7 +1,6 @@
 // Model build, last stage: an animation player with one animation per sequence that has frames.
 #include "nodes/tessark_mdl.h"
 
-#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,20 +25,6 @@ using tessark::file_text;
 using tessark::numbered;
 
 namespace {
-
-// The rotation of a key. A frame whose angles are not finite gives a basis that is not
-// a rotation; asking the engine for its quaternion would log an error for every key of
-// every track, so such a key holds no rotation instead.
-Quaternion key_rotation(const Basis &basis) {
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c) {
-            if (!std::isfinite(basis.rows[r][c])) {
-                return Quaternion();
-            }
-        }
-    }
-    return basis.get_quaternion();
-}
 
 // The animation name of a sequence: spaces and the characters an animation library
 // refuses in a name become "_", then the name is lower-cased.
@@ -98,7 +83,9 @@ void TessarkMDL::build_animations() {
                 const double time = static_cast<double>(static_cast<float>(f) / sequence.fps);
                 const Transform3D local = compute_bone_transform(bone.first, sequence.frames[f]);
                 animation->position_track_insert_key(position_track, time, local.origin);
-                animation->rotation_track_insert_key(rotation_track, time, key_rotation(local.basis));
+                // The bone math gives a rotation for any frame values, so the engine's
+                // conversion never meets a basis it must refuse.
+                animation->rotation_track_insert_key(rotation_track, time, local.basis.get_quaternion());
             }
         }
 

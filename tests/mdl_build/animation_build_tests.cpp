@@ -233,13 +233,9 @@ TEST_F(ModelBuildTest, AnglesThatAreNotNumbersGiveRotationlessKeysWithoutEngineE
     ASSERT_EQ(animation->track_get_key_count(1), 40);
     const godot::Quaternion rotation = animation->track_get_key_value(1, 17);
     EXPECT_EQ(rotation, godot::Quaternion());
-    // No quaternion is asked of the broken basis per key: at most the skeleton's own rest
-    // conversion of its one bone may complain.
-    size_t complaints = 0;
-    for (const std::string &message : standin::engine_messages()) {
-        complaints += message.find("normalized") != std::string::npos;
-    }
-    EXPECT_LE(complaints, 1u);
+    // The angle reads as 0 everywhere: neither the keys nor the skeleton's rest poses give
+    // the engine a basis it must refuse.
+    EXPECT_TRUE(standin::engine_messages().empty()) << standin::engine_messages().front();
 }
 
 } // namespace mdl_build_tests

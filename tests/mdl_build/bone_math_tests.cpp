@@ -1,4 +1,6 @@
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,75 @@ TEST(BoneMath, ShortFramesReadZerosInsteadOfRunningPastTheirLists) {
     expect_near(far.origin, Vec3f{0, 0, 0}, "absent");
 }
 
+const float NOT_A_NUMBER = std::numeric_limits<float>::quiet_NaN();
+const float INFINITE = std::numeric_limits<float>::infinity();
+
+bool same_bits(const Xform3f &a, const Xform3f &b) {
+    return std::memcmp(a.basis.m, b.basis.m, sizeof a.basis.m) == 0 && a.origin.x == b.origin.x &&
+           a.origin.y == b.origin.y && a.origin.z == b.origin.z;
+}
+
+bool finite(const Vec3f &v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// Rows of unit length, at right angles, determinant +1: what the engine accepts as a rotation.
+bool is_rotation(const tessark::Mat3f &m) {
+    const Vec3f r[3] = {{m.m[0][0], m.m[0][1], m.m[0][2]}, {m.m[1][0], m.m[1][1], m.m[1][2]},
+                        {m.m[2][0], m.m[2][1], m.m[2][2]}};
+    auto dot = [](const Vec3f &a, const Vec3f &b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
+    const Vec3f cross{r[0].y * r[1].z - r[0].z * r[1].y, r[0].z * r[1].x - r[0].x * r[1].z,
+                      r[0].x * r[1].y - r[0].y * r[1].x};
+    return std::fabs(dot(r[0], r[0]) - 1) < 1e-4f && std::fabs(dot(r[1], r[1]) - 1) < 1e-4f &&
+           std::fabs(dot(r[2], r[2]) - 1) < 1e-4f && std::fabs(dot(r[0], r[1])) < 1e-4f &&
+           std::fabs(dot(r[0], r[2])) < 1e-4f && std::fabs(dot(r[1], r[2])) < 1e-4f &&
+           std::fabs(dot(cross, r[2]) - 1) < 1e-4f;
+}
+
+TEST(BoneMath, FrameValuesThatAreNotFiniteReadAsZero) {
+    tessark::ParsedAnimFrame sound;
+    sound.bone_pos = {4, -5, 6};
+    sound.bone_rot = {0.3f, -1.2f, 2.5f};
+    for (const float bad : {NOT_A_NUMBER, INFINITE, -INFINITE}) {
+        for (size_t slot = 0; slot < 6; ++slot) {
+            tessark::ParsedAnimFrame spoiled = sound;
+            tessark::ParsedAnimFrame zeroed = sound;
+            std::vector<float> &spoiled_values = slot < 3 ? spoiled.bone_pos : spoiled.bone_rot;
+            std::vector<float> &zeroed_values = slot < 3 ? zeroed.bone_pos : zeroed.bone_rot;
+            spoiled_values[slot % 3] = bad;
+            zeroed_values[slot % 3] = 0.0f;
+            const Xform3f local = tessark::bone_local_transform(spoiled, 0, 0.025f);
+            EXPECT_TRUE(same_bits(local, tessark::bone_local_transform(zeroed, 0, 0.025f))) << bad << " in " << slot;
+            EXPECT_TRUE(is_rotation(local.basis)) << bad << " in " << slot;
+        }
+    }
+}
+
+TEST(BoneMath, OriginsThatTheScaleOrTheParentsOverflowAreZero) {
+    tessark::ParsedAnimFrame frame;
+    frame.bone_pos = {1, 3e38f, -2};
+    frame.bone_rot = {0, 0, 0};
+    // A scale that is not finite, or one that takes a stored value past the float range.
+    for (const float scale : {NOT_A_NUMBER, INFINITE, 10.0f}) {
+        const Xform3f local = tessark::bone_local_transform(frame, 0, scale);
+        EXPECT_TRUE(finite(local.origin)) << scale;
+        EXPECT_EQ(local.origin.z, 0.0f) << scale; // engine z from model y
+        EXPECT_TRUE(is_rotation(local.basis)) << scale;
+    }
+    EXPECT_EQ(tessark::bone_local_transform(frame, 0, 10.0f).origin.x, 10.0f);
+
+    // Each bone is far but finite; their sum along the chain is not.
+    std::vector<ParsedBone> chain;
+    for (int i = 0; i < 4; ++i) {
+        chain.push_back(bone("b" + std::to_string(i), i - 1, {3e38f, 0, 1}));
+    }
+    const std::vector<Xform3f> world = tessark::bone_world_transforms(chain, tessark::rest_frame(chain), 1.0f);
+    EXPECT_EQ(world[0].origin.x, 3e38f);
+    for (size_t i = 1; i < world.size(); ++i) {
+        EXPECT_TRUE(finite(world[i].origin)) << i;
+        EXPECT_TRUE(is_rotation(world[i].basis)) << i;
+    }
+    EXPECT_EQ(world[3].origin.y, 4.0f);
+}
+
 TEST(SkeletonNames, RefusedAndRepeatedNamesBecomeUniqueFallbacks) {
     std::vector<ParsedBone> bones = {
         bone("", -1),         bone("Bip01 Spine", 0), bone("bone_3", 0),   bone("a:b", 0), bone("Bip01 Spine", 0),
@@ -147,6 +218,37 @@ TEST(HitboxBoxes, CornersMapToEngineAxesWhateverTheirOrder) {
         expect_near(box.centre, c.centre, c.what);
         expect_near(box.size, c.size, c.what);
     }
+}
+
+TEST(HitboxBoxes, CornersThatAreNotFiniteReadAsZeroAndOverflowsAreZero) {
+    for (const float bad : {NOT_A_NUMBER, INFINITE, -INFINITE}) {
+        for (int corner = 0; corner < 6; ++corner) {
+            tessark::ParsedHitbox spoiled{};
+            tessark::ParsedHitbox zeroed{};
+            for (int k = 0; k < 3; ++k) {
+                spoiled.bbmin[k] = zeroed.bbmin[k] = -1.0f - static_cast<float>(k);
+                spoiled.bbmax[k] = zeroed.bbmax[k] = 2.0f + static_cast<float>(k);
+            }
+            float &spoiled_value = corner < 3 ? spoiled.bbmin[corner] : spoiled.bbmax[corner - 3];
+            float &zeroed_value = corner < 3 ? zeroed.bbmin[corner] : zeroed.bbmax[corner - 3];
+            spoiled_value = bad;
+            zeroed_value = 0.0f;
+            const tessark::HitboxBox box = tessark::hitbox_box(spoiled, 0.5f);
+            const tessark::HitboxBox expected = tessark::hitbox_box(zeroed, 0.5f);
+            expect_near(box.centre, expected.centre, "centre");
+            expect_near(box.size, expected.size, "size");
+        }
+    }
+    tessark::ParsedHitbox far{};
+    far.bbmin[0] = -3e38f;
+    far.bbmax[0] = 3e38f;
+    far.bbmax[1] = 2.0f;
+    for (const float scale : {NOT_A_NUMBER, 2.0f}) {
+        const tessark::HitboxBox box = tessark::hitbox_box(far, scale);
+        EXPECT_TRUE(finite(box.centre) && finite(box.size)) << scale;
+        EXPECT_EQ(box.size.x, 0.0f) << scale;
+    }
+    EXPECT_EQ(tessark::hitbox_box(far, 2.0f).size.z, 4.0f);
 }
 
 TEST(HitboxBoxes, GroupZeroOnAHeadBoneBecomesOne) {

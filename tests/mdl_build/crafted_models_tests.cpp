@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "build_test_helpers.h"
+#include "built_model_check.h"
 
 namespace mdl_build_tests {
 namespace {
@@ -73,12 +74,16 @@ TEST_F(ModelBuildTest, AlteredModelsBuildWithoutFault) {
         }
         godot::TessarkMDL *model = memnew(godot::TessarkMDL);
         const std::string path = testsupport::write_temp_file("crafted_round.mdl", bytes);
+        standin::clear_engine_messages();
         if (model->load_mdl(godot::String::utf8(path.c_str())) == godot::OK) {
             model->build_model();
             for (int family = -1; family <= model->get_skin_count() && family < 4; ++family) {
                 model->set_skin(family);
             }
+            check_model(model, "round " + std::to_string(round));
         }
+        // Nothing of the build is refused by the engine either.
+        EXPECT_TRUE(standin::engine_messages().empty()) << "round " << round << ": " << standin::engine_messages().front();
         memdelete(model);
     }
     standin::clear_log();

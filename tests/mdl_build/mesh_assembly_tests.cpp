@@ -1,3 +1,4 @@
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -141,6 +142,40 @@ TEST(MeshAssembly, VerticesFollowTheRestTransformOfTheirBone) {
     EXPECT_EQ(surface.positions[2].z, 0.0f);
     EXPECT_EQ(surface.normals[2].x, 2.0f);
     EXPECT_EQ(surface.bones, (std::vector<int32_t>{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST(MeshAssembly, StoredValuesThatAreNotFiniteReadAsZeroAndOverflowsAreZero) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<tessark::ParsedBone> bones(1);
+    bones[0] = tessark::ParsedBone{"root", -1, {3e38f, 0, 4}, {0, 0, 0}};
+    const std::vector<Xform3f> rest = tessark::bone_world_transforms(bones, tessark::rest_frame(bones), 1.0f);
+
+    SubModel model;
+    // A vertex with a stored value that is not a number, one that is infinite, and one
+    // that the bone's far origin carries past the float range.
+    model.vertices = {nan, 1, 2, 1, -inf, 2, 3e38f, 1, 2};
+    model.normals = {0, nan, 1, inf, 0, 0, 3e38f, 3e38f, 0};
+    model.vert_bone = {200, 200, 0};
+    model.norm_bone = {200, 0, 0};
+    const AssembledSurface surface =
+        tessark::assemble_surface(model, mesh_of({tv(0), tv(1), tv(2)}), rest, 1.0f);
+    ASSERT_EQ(surface.positions.size(), 3u);
+    auto expect_vector = [](const Vec3f &actual, const Vec3f &expected, const char *what) {
+        EXPECT_EQ(actual.x, expected.x) << what;
+        EXPECT_EQ(actual.y, expected.y) << what;
+        EXPECT_EQ(actual.z, expected.z) << what;
+    };
+    expect_vector(surface.positions[0], Vec3f{0, 2, -1}, "x not a number, no bone");
+    expect_vector(surface.positions[1], Vec3f{1, 2, 0}, "y infinite, no bone");
+    expect_vector(surface.positions[2], Vec3f{0, 6, -1}, "x overflows by the bone");
+    expect_vector(surface.normals[0], Vec3f{0, 1, 0}, "normal y not a number, no bone");
+    expect_vector(surface.normals[1], Vec3f{0, 0, 0}, "infinite normal x");
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(std::isfinite(surface.normals[i].x) && std::isfinite(surface.normals[i].y) &&
+                    std::isfinite(surface.normals[i].z))
+            << i;
+    }
 }
 
 TEST(MeshAssembly, Family0MaterialComesFromTheTableWhenItHasTheReference) {
