@@ -46,6 +46,14 @@ bool boxes_overlap(const FaceAABB &a, const FaceAABB &b, float tolerance) {
     return true;
 }
 
+bool boxes_share_area(const FaceAABB &a, const FaceAABB &b, float tolerance) {
+    int wide = 0;
+    for (int k = 0; k < 3; ++k) {
+        wide += std::fmin(a.mx[k], b.mx[k]) - std::fmax(a.mn[k], b.mn[k]) > tolerance ? 1 : 0;
+    }
+    return wide >= 2;
+}
+
 PlaneKey plane_key(const ParsedFace &face) {
     const float *n = face.normal;
     float d = 0.0f;
@@ -87,7 +95,7 @@ bool WorldPlaneBoxes::covers(const ParsedFace &face) {
             return false;
         }
         --tests_left_;
-        if (boxes_overlap(box, solid, 0.5f)) {
+        if (boxes_overlap(box, solid, 0.5f) && boxes_share_area(box, solid, 0.5f)) {
             return true;
         }
     }

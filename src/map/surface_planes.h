@@ -24,6 +24,10 @@ FaceAABB face_aabb(const ParsedFace &face);
 // True when the boxes overlap within `tolerance` on every axis.
 bool boxes_overlap(const FaceAABB &a, const FaceAABB &b, float tolerance);
 
+// True when the boxes overlap by more than `tolerance` along at least two axes: boxes of
+// coplanar faces then share an area, not just an edge (a plane spans two directions).
+bool boxes_share_area(const FaceAABB &a, const FaceAABB &b, float tolerance);
+
 // Normal to 0.01 and distance to half a unit, with the sign flipped so that a plane and its
 // reverse share one key.
 using PlaneKey = std::array<int32_t, 4>;
@@ -36,7 +40,9 @@ public:
     void build(const std::vector<ParsedFace> &faces);
 
     // True when a solid world face on the same plane has a box that overlaps this face's
-    // box within half a unit. Each call compares against every box of its plane, so a
+    // box within half a unit and shares an area with it. A liquid face that only meets
+    // solid faces along its edges (a teleporter in a doorway, a pool level with the floor
+    // around it) stays drawn. Each call compares against every box of its plane, so a
     // crafted map of very many coplanar faces would take quadratic time; the box tests of
     // one build are therefore capped, and once they are spent a liquid face counts as
     // uncovered (it is drawn). Real maps stay far below the cap.

@@ -86,8 +86,13 @@ TEST(SurfacePlanes, LiquidOnASolidWorldFaceIsCoveredByBoxes) {
     const Case cases[] = {
         {"same square", face_of(rect_z(0, 0, 64, 64, 0), {0, 0, 1}), true},
         {"reverse side of it", face_of(reversed(rect_z(0, 0, 64, 64, 0)), {0, 0, -1}), true},
-        {"touching along an edge", face_of(rect_z(64, 0, 128, 64, 0), {0, 0, 1}), true},
-        {"0.4 units beside it", face_of(rect_z(64.4f, 0, 128, 64, 0), {0, 0, 1}), true},
+        {"inside it", face_of(rect_z(16, 16, 48, 48, 0), {0, 0, 1}), true},
+        {"over half of it", face_of(rect_z(32, 0, 96, 64, 0), {0, 0, 1}), true},
+        {"over a 0.6 unit strip of it", face_of(rect_z(63.4f, 0, 128, 64, 0), {0, 0, 1}), true},
+        {"over a 0.4 unit strip of it", face_of(rect_z(63.6f, 0, 128, 64, 0), {0, 0, 1}), false},
+        {"touching along an edge", face_of(rect_z(64, 0, 128, 64, 0), {0, 0, 1}), false},
+        {"touching at a corner", face_of(rect_z(64, 64, 128, 128, 0), {0, 0, 1}), false},
+        {"0.4 units beside it", face_of(rect_z(64.4f, 0, 128, 64, 0), {0, 0, 1}), false},
         {"1 unit beside it", face_of(rect_z(65, 0, 128, 64, 0), {0, 0, 1}), false},
         {"on another plane", face_of(rect_z(0, 0, 64, 64, 8), {0, 0, 1}), false},
         {"on a sky face", face_of(rect_z(200, 0, 264, 64, 0), {0, 0, 1}), false},
@@ -97,6 +102,21 @@ TEST(SurfacePlanes, LiquidOnASolidWorldFaceIsCoveredByBoxes) {
     for (const Case &c : cases) {
         EXPECT_EQ(world.covers(c.liquid), c.covered) << c.what;
     }
+}
+
+// A teleporter filling a doorway lies on the plane of the wall around it and meets the
+// frame's faces along three edges; the wall must not hide it.
+TEST(SurfacePlanes, ALiquidInAnOpeningOfACoplanarWallIsDrawn) {
+    const std::vector<ParsedFace> wall = {
+        face_of(rect_z(0, 0, 32, 128, 0), {0, 0, 1}, "frame"),
+        face_of(rect_z(96, 0, 128, 128, 0), {0, 0, 1}, "frame"),
+        face_of(rect_z(32, 96, 96, 128, 0), {0, 0, 1}, "frame"),
+    };
+    WorldPlaneBoxes world;
+    world.build(wall);
+    EXPECT_FALSE(world.covers(face_of(rect_z(32, 0, 96, 96, 0), {0, 0, 1}, "*tele1")));
+    EXPECT_FALSE(world.covers(face_of(reversed(rect_z(32, 0, 96, 96, 0)), {0, 0, -1}, "*tele1")));
+    EXPECT_TRUE(world.covers(face_of(rect_z(0, 0, 32, 96, 0), {0, 0, 1}, "*tele1")));
 }
 
 TEST(SurfacePlanes, ManyCoplanarFacesCostABoundedNumberOfBoxTests) {

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Renders every lit map of ../shared/fixtures from its player starts in the Compatibility
+# (OpenGL) and the Forward+ (Vulkan) renderer under Xvfb with the library in project/bin,
+# then compares the pictures in a headless run (project/render/render_check.gd).
+#   .ci/render_check.sh [OUT_DIR]      pictures, logs and view lists; default build/render
+# The engine comes from GODOT, else from ../shared/tools/godot/setup.sh --render (which
+# also installs Xvfb and Mesa). Without fixtures or an engine it says so and skips.
+# Fails on a missing library, an engine error, a shader or script error, or a failed check.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:-$root/build/render}
+fixtures=$root/../shared/fixtures
+setup=$root/../shared/tools/godot/setup.sh
+lib=$root/project/bin/libtessark.linux.x86_64.so
+size=640x360
+
+if [ ! -d "$fixtures/maps" ]; then
+    echo "render_check: no fixtures at $fixtures, skipped"
+    exit 0
+fi
+if [ ! -f "$lib" ]; then
+    echo "render_check: $lib is missing: build the library first (cmake --workflow --preset build)" >&2
+    exit 1
+fi
+if [ -z "${GODOT:-}" ]; then
+    if [ ! -x "$setup" ]; then
+        echo "render_check: no engine (set GODOT, or provide $setup), skipped"
+        exit 0
+    fi
+    GODOT=$("$setup" --render | tail -n 1)
+elif ! command -v xvfb-run >/dev/null 2>&1 && [ -x "$setup" ]; then
+    "$setup" --render >/dev/null
+fi
+if ! command -v xvfb-run >/dev/null 2>&1; then
+    echo "render_check: xvfb-run is missing (install xvfb and the Mesa GL/Vulkan drivers)" >&2
+    exit 1
+fi
+
+# The engine loads only the extensions listed here; no editor import is needed.
+mkdir -p "$root/project/.godot"
+grep -qx 'res://tessark.gdextension' "$root/project/.godot/extension_list.cfg" 2>/dev/null ||
+    echo 'res://tessark.gdextension' >"$root/project/.godot/extension_list.cfg"
+
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+rm -f "$out"/*.png "$out"/*.views "$out"/*.log
+
+status=0
+# Engine errors do not change the exit code: the log is read instead.
+check_log() {
+    local log=$1
+    if grep -E 'SHADER ERROR|SCRIPT ERROR|ERROR:' "$log"; then
+        echo "render_check: errors in $log" >&2
+        status=1
+    fi
+}
+
+render() {
+    local tag=$1 driver=$2 method=$3
+    local started=$SECONDS code=0
+    timeout 600 xvfb-run -a -s "-screen 0 1280x720x24" "$GODOT" --path "$root/project" --audio-driver Dummy \
+        --resolution "$size" --rendering-driver "$driver" --rendering-method "$method" \
+        res://render/render_check.tscn -- render "$out" "$fixtures" >"$out/$tag.log" 2>&1 || code=$?
+    grep '^render_check' "$out/$tag.log" || true
+    echo "render_check: $tag renderer took $((SECONDS - started)) s, exit code $code"
+    check_log "$out/$tag.log"
+    if [ "$code" -ne 0 ] || ! grep -q "^render_check: .* views rendered by $tag" "$out/$tag.log"; then
+        echo "render_check: the $tag run did not finish" >&2
+        status=1
+    fi
+}
+
+render compat opengl3 gl_compatibility
+render forward vulkan forward_plus
+
+code=0
+"$GODOT" --headless --path "$root/project" res://render/render_check.tscn -- compare "$out" \
+    >"$out/compare.log" 2>&1 || code=$?
+grep -v '^Godot Engine\|^$' "$out/compare.log" || true
+check_log "$out/compare.log"
+[ "$code" -eq 0 ] || status=1
+
+echo "render_check: pictures in $out"
+if [ "$status" -ne 0 ]; then
+    echo "render_check: FAILED" >&2
+else
+    echo "render_check: passed"
+fi
+exit $status
