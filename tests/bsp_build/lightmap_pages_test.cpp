@@ -302,3 +302,86 @@ TEST_F(LightmapPages, CpuModeStyleChangeRebakesItsFacesInTheTexturesTheMaterials
         EXPECT_PAGE(pixels_of(model_page), expected_baked(1, brightness));
     }
 }
+
+namespace {
+
+// One face with a lightmap and one without, or, for a map compiled without light, two
+// faces without and no lighting data at all.
+facemap::FaceMap lit_and_unlit(bool map_has_lighting) {
+    facemap::FaceMap m;
+    m.planes = {facemap::plane(0, 0, 1, 0)};
+    m.textures = {{"lit", 16, 16, testsupport::Bytes(256, 3), testsupport::Bytes(768, 90), 0},
+                  {"unlit", 16, 16, testsupport::Bytes(256, 3), testsupport::Bytes(768, 90), 0}};
+    m.texinfos = {facemap::texinfo(0), facemap::texinfo(1)};
+    m.add_polygon(facemap::square_z(0, 0, 32, 0), 0, 0, 0, map_has_lighting ? 0 : -1);
+    m.add_polygon(facemap::square_z(64, 0, 32, 0), 1, 0, 0, -1);
+    if (map_has_lighting) {
+        m.lighting.assign(3 * 3 * 3, 80);
+    }
+    m.models = {facemap::model(-1, 0, 2)};
+    m.entity_text = "{\"classname\" \"worldspawn\"}\n";
+    return m;
+}
+
+Ref<Material> surface_material(TessarkBSP *bsp, const std::string &name) {
+    for (MeshInstance3D *mi : builtsurfaces::instances_under(bsp)) {
+        if (standin::to_utf8(String(mi->get_name())) == name) {
+            return material_of(mi);
+        }
+    }
+    return Ref<Material>();
+}
+
+Color only_texel(const Ref<Texture2D> &texture) {
+    EXPECT_EQ(texture->get_width(), 1);
+    EXPECT_EQ(texture->get_height(), 1);
+    return texture->get_image()->get_pixel(0, 0);
+}
+
+} // namespace
+
+// Only a map without any lighting data is drawn fully bright; in a lit map a face without
+// a lightmap receives no light. Both modes agree.
+TEST(UnlitFaces, FullBrightOnlyInAMapWithoutLighting) {
+    standin::set_echo(false);
+    for (const bool shader_mode : {true, false}) {
+        for (const bool map_has_lighting : {true, false}) {
+            SCOPED_TRACE(std::string(shader_mode ? "shader mode, " : "CPU mode, ") +
+                         (map_has_lighting ? "lit map" : "map without lighting"));
+            TessarkBSP *bsp = memnew(TessarkBSP);
+            ASSERT_EQ(bsp->load_bsp_from_data(testsupport::packed(lit_and_unlit(map_has_lighting).build())), OK);
+            bsp->set_shader_lightstyles(shader_mode);
+            bsp->build_mesh();
+            const Ref<Material> lit = surface_material(bsp, "lit");
+            const Ref<Material> unlit = surface_material(bsp, "unlit");
+            ASSERT_TRUE(lit.is_valid() && unlit.is_valid());
+            if (shader_mode) {
+                const Ref<ShaderMaterial> faces[2] = {lit, unlit};
+                for (const Ref<ShaderMaterial> &m : faces) {
+                    const bool has_page = m == faces[0] && map_has_lighting;
+                    const Ref<Texture2D> layer0 = m->get_shader_parameter("lm_layer0");
+                    ASSERT_TRUE(layer0.is_valid());
+                    if (has_page) {
+                        EXPECT_EQ(layer0->get_width(), 512);
+                    } else {
+                        EXPECT_EQ(only_texel(layer0), map_has_lighting ? Color(0, 0, 0, 1) : Color(1, 1, 1, 1));
+                    }
+                    // The other slots never add light: an empty slot reads style 0's brightness.
+                    for (const char *slot : {"lm_layer1", "lm_layer2", "lm_layer3"}) {
+                        EXPECT_EQ(only_texel(m->get_shader_parameter(slot)), Color(0, 0, 0, 1)) << slot;
+                    }
+                }
+            } else {
+                const Ref<StandardMaterial3D> l = lit;
+                const Ref<StandardMaterial3D> u = unlit;
+                EXPECT_EQ(l->get_feature(BaseMaterial3D::FEATURE_DETAIL), map_has_lighting);
+                EXPECT_EQ(l->get_albedo(), Color(1, 1, 1, 1));
+                EXPECT_FALSE(u->get_feature(BaseMaterial3D::FEATURE_DETAIL));
+                EXPECT_EQ(u->get_albedo(), map_has_lighting ? Color(0, 0, 0, 1) : Color(1, 1, 1, 1));
+                EXPECT_TRUE(u->get_texture(BaseMaterial3D::TEXTURE_ALBEDO) == bsp->get_texture("unlit"));
+            }
+            memdelete(bsp);
+        }
+    }
+    standin::set_echo(true);
+}
