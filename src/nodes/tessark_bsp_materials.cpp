@@ -69,11 +69,12 @@ TessarkBSP::SharedMaterials TessarkBSP::build_shared_materials() {
     black->set_pixel(0, 0, Color(0, 0, 0, 1));
     shared.black_1x1 = ImageTexture::create_from_image(black);
     if (parser->get_data().lighting.empty()) {
-        // A map compiled without light is drawn fully bright: its faces read a white first
-        // layer, as if every luxel of their first style were at full strength.
-        Ref<Image> white = Image::create(1, 1, false, Image::FORMAT_RGB8);
-        white->set_pixel(0, 0, Color(1, 1, 1, 1));
-        shared.white_1x1 = ImageTexture::create_from_image(white);
+        // A map compiled without light is drawn fully bright, its textures as they are (as
+        // in CPU mode): the first layer reads the level that the programs' doubling turns
+        // into full light, a white one would show every texture twice as bright.
+        Ref<Image> full = Image::create(1, 1, false, Image::FORMAT_RGB8);
+        full->set_pixel(0, 0, Color(128 / 255.0f, 128 / 255.0f, 128 / 255.0f, 1));
+        shared.full_bright_1x1 = ImageTexture::create_from_image(full);
     }
     return shared;
 }
@@ -156,7 +157,8 @@ void TessarkBSP::set_surface_material(const SharedMaterials &shared, ModelSurfac
         }
         static const char *const LAYER_NAMES[4] = {"lm_layer0", "lm_layer1", "lm_layer2", "lm_layer3"};
         for (size_t slot = 0; slot < 4; ++slot) {
-            Ref<ImageTexture> layer = slot == 0 && shared.white_1x1.is_valid() ? shared.white_1x1 : shared.black_1x1;
+            Ref<ImageTexture> layer =
+                slot == 0 && shared.full_bright_1x1.is_valid() ? shared.full_bright_1x1 : shared.black_1x1;
             if (lit_page != nullptr) {
                 const Ref<ImageTexture> &own = model.lightmaps->layer_textures[static_cast<size_t>(page)][slot];
                 if (own.is_valid()) {

@@ -332,6 +332,13 @@ Ref<Material> surface_material(TessarkBSP *bsp, const std::string &name) {
     return Ref<Material>();
 }
 
+Page pixels_of_texel(const Ref<Texture2D> &texture) {
+    const Ref<Image> image = texture->get_image();
+    EXPECT_EQ(image->get_format(), Image::FORMAT_RGB8);
+    const PackedByteArray bytes = image->get_data();
+    return Page(bytes.ptr(), bytes.ptr() + bytes.size());
+}
+
 Color only_texel(const Ref<Texture2D> &texture) {
     EXPECT_EQ(texture->get_width(), 1);
     EXPECT_EQ(texture->get_height(), 1);
@@ -363,8 +370,13 @@ TEST(UnlitFaces, FullBrightOnlyInAMapWithoutLighting) {
                     ASSERT_TRUE(layer0.is_valid());
                     if (has_page) {
                         EXPECT_EQ(layer0->get_width(), 512);
+                    } else if (map_has_lighting) {
+                        EXPECT_EQ(only_texel(layer0), Color(0, 0, 0, 1));
                     } else {
-                        EXPECT_EQ(only_texel(layer0), map_has_lighting ? Color(0, 0, 0, 1) : Color(1, 1, 1, 1));
+                        // The level the programs double to full light: the texture as it is.
+                        only_texel(layer0);
+                        EXPECT_EQ(pixels_of_texel(layer0), (Page{128, 128, 128}));
+                        EXPECT_EQ(double(m->get_shader_parameter("overbright")), 2.0);
                     }
                     // The other slots never add light: an empty slot reads style 0's brightness.
                     for (const char *slot : {"lm_layer1", "lm_layer2", "lm_layer3"}) {
