@@ -24,7 +24,10 @@ void add_triangle_body(godot::Node3D *parent, const BSPData &data, int32_t model
                        const godot::String &body_name, uint32_t collision_layer, float scale);
 
 // One "ConvexShape_<n>" node per cell of the model (see build_convex_shapes), appended to
-// `parent`. A model too complex for the limits gets none and an error line.
+// `parent`. A model too complex for the limits gets none and an error line naming it: the
+// cells found before the limit are an accident of walk order, and a body holding some of
+// them would block in some places and not in others with nothing to tell it from a whole
+// one, while a body without shapes can be noticed and given collision another way.
 ConvexBuildStatus add_convex_shape_nodes(godot::Node3D *parent, const BSPData &data, int32_t model_index,
                                          int32_t contents_filter, float scale,
                                          const ConvexBuildLimits &limits = ConvexBuildLimits());

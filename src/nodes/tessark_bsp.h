@@ -118,6 +118,7 @@ private:
         Ref<Shader> opaque_shader; // shader mode only, like the two below
         Ref<Shader> alpha_shader;
         Ref<ImageTexture> black_1x1;
+        Ref<ImageTexture> full_bright_1x1; // only for a map without lighting data
     };
     struct BuildSurfaces {
         SharedMaterials shared;

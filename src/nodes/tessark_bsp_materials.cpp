@@ -68,6 +68,14 @@ TessarkBSP::SharedMaterials TessarkBSP::build_shared_materials() {
     Ref<Image> black = Image::create(1, 1, false, Image::FORMAT_RGB8);
     black->set_pixel(0, 0, Color(0, 0, 0, 1));
     shared.black_1x1 = ImageTexture::create_from_image(black);
+    if (parser->get_data().lighting.empty()) {
+        // A map compiled without light is drawn fully bright, its textures as they are (as
+        // in CPU mode): the first layer reads the level that the programs' doubling turns
+        // into full light, a white one would show every texture twice as bright.
+        Ref<Image> full = Image::create(1, 1, false, Image::FORMAT_RGB8);
+        full->set_pixel(0, 0, Color(128 / 255.0f, 128 / 255.0f, 128 / 255.0f, 1));
+        shared.full_bright_1x1 = ImageTexture::create_from_image(full);
+    }
     return shared;
 }
 
@@ -136,6 +144,10 @@ void TessarkBSP::set_surface_material(const SharedMaterials &shared, ModelSurfac
                                   model.lightmaps->blended[static_cast<size_t>(page)]);
             standard->set_detail_blend_mode(BaseMaterial3D::BLEND_MODE_MUL);
             standard->set_detail_uv(BaseMaterial3D::DETAIL_UV_2);
+        } else if (!parser->get_data().lighting.empty()) {
+            // A face that a lit map gives no light stays dark, as in shader mode; only a
+            // map without any lighting is drawn fully bright.
+            standard->set_albedo(Color(0.0f, 0.0f, 0.0f, 1.0f));
         }
         material = standard;
     } else {
@@ -145,7 +157,8 @@ void TessarkBSP::set_surface_material(const SharedMaterials &shared, ModelSurfac
         }
         static const char *const LAYER_NAMES[4] = {"lm_layer0", "lm_layer1", "lm_layer2", "lm_layer3"};
         for (size_t slot = 0; slot < 4; ++slot) {
-            Ref<ImageTexture> layer = shared.black_1x1;
+            Ref<ImageTexture> layer =
+                slot == 0 && shared.full_bright_1x1.is_valid() ? shared.full_bright_1x1 : shared.black_1x1;
             if (lit_page != nullptr) {
                 const Ref<ImageTexture> &own = model.lightmaps->layer_textures[static_cast<size_t>(page)][slot];
                 if (own.is_valid()) {

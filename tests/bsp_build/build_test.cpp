@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <godot_cpp/classes/animatable_body3d.hpp>
+#include <godot_cpp/classes/shader_material.hpp>
+#include <godot_cpp/classes/texture2d.hpp>
 #include <godot_cpp/core/memory.hpp>
 #include <godot_cpp/variant/dictionary.hpp>
 
 #include <string>
 #include <vector>
 
+#include "bsp_build/built_surfaces.h"
 #include "nodes/tessark_bsp.h"
 #include "support/engine_log.h"
 #include "support/face_map.h"
@@ -214,7 +217,27 @@ TEST_F(MapBuild, LightstylesInShaderMode) {
     EXPECT_FLOAT_EQ(image->get_pixel(5, 0).r, 0.25f);
     EXPECT_FLOAT_EQ(image->get_pixel(6, 0).r, 1.0f);
     const uint64_t texture_id = bsp->get_lightstyle_texture()->get_instance_id();
+
+    // What the surfaces draw with is the texture their materials hold.
+    const std::vector<godot::MeshInstance3D *> surfaces = builtsurfaces::instances_under(bsp->get_child(0));
+    ASSERT_FALSE(surfaces.empty());
+    std::vector<godot::Ref<godot::Texture2D>> held;
+    for (godot::MeshInstance3D *mi : surfaces) {
+        const godot::Ref<godot::ShaderMaterial> material = builtsurfaces::material_of(mi);
+        ASSERT_TRUE(material.is_valid());
+        held.push_back(material->get_shader_parameter("lightstyle_tex"));
+        ASSERT_TRUE(held.back().is_valid());
+        EXPECT_EQ(held.back()->get_instance_id(), texture_id);
+        EXPECT_FLOAT_EQ(held.back()->get_image()->get_pixel(5, 0).r, 0.25f);
+    }
+
     bsp->set_lightstyle(6, 3.5f); // any value is stored, no clamping
     EXPECT_FLOAT_EQ(bsp->get_lightstyle_image()->get_pixel(6, 0).r, 3.5f);
     EXPECT_EQ(bsp->get_lightstyle_texture()->get_instance_id(), texture_id);
+    for (const godot::Ref<godot::Texture2D> &texture : held) {
+        const godot::Ref<godot::Image> shown = texture->get_image();
+        EXPECT_FLOAT_EQ(shown->get_pixel(6, 0).r, 3.5f);
+        EXPECT_FLOAT_EQ(shown->get_pixel(5, 0).r, 0.25f);
+        EXPECT_FLOAT_EQ(shown->get_pixel(7, 0).r, 1.0f);
+    }
 }

@@ -256,7 +256,7 @@ TEST_F(SurfaceBuild, CpuModeMaterialsMultiplyTheBakedPage) {
     s.textures.push_back(pixels("{fence"));
     s.textures.push_back(name_only("missing"));
     s.faces.push_back({"{fence", 64, 0, 32, 32, 0, false});
-    s.faces.push_back({"missing", 128, 0, 32, 32, 0, false});
+    s.faces.push_back({"missing", 128, 0, 32, 32, 0, true});
     s.models = {{0, 3}};
     build(make_map(s), false);
     const Ref<StandardMaterial3D> wall = material_of(instance_named(world(), "wall"));
@@ -273,7 +273,11 @@ TEST_F(SurfaceBuild, CpuModeMaterialsMultiplyTheBakedPage) {
     EXPECT_EQ(wall->get_blend_mode(), BaseMaterial3D::BLEND_MODE_MIX);
     EXPECT_EQ(wall->get_transparency(), BaseMaterial3D::TRANSPARENCY_DISABLED);
     EXPECT_EQ(fence->get_transparency(), BaseMaterial3D::TRANSPARENCY_ALPHA_SCISSOR);
-    EXPECT_FALSE(fence->get_feature(BaseMaterial3D::FEATURE_DETAIL)); // no lit page: full brightness
+    EXPECT_EQ(wall->get_albedo(), Color(1, 1, 1, 1));
+    // No lit page in a lit map: no light, so the texture is darkened to black.
+    EXPECT_FALSE(fence->get_feature(BaseMaterial3D::FEATURE_DETAIL));
+    EXPECT_EQ(fence->get_albedo(), Color(0, 0, 0, 1));
+    EXPECT_TRUE(fence->get_texture(BaseMaterial3D::TEXTURE_ALBEDO) == bsp->get_texture("{fence"));
     EXPECT_EQ(missing->get_albedo(), Color(0.5f, 0.5f, 0.5f, 1.0f));
     EXPECT_TRUE(missing->get_texture(BaseMaterial3D::TEXTURE_ALBEDO).is_null());
     // No colour slot in CPU mode.

@@ -82,6 +82,32 @@ TEST_F(BoundApi, TextureArchiveMethodsInDeclarationOrder) {
     EXPECT_TRUE(standin::find_class("TessarkWAD")->properties.empty());
 }
 
+TEST_F(BoundApi, VisibilityManagerMethodsInDeclarationOrder) {
+    expect_methods("VisibilityManager", {
+                                            {"setup", {"bsp_path", "scale_factor"}, false},
+                                            {"setup_from_data", {"pvs_blob", "scale_factor"}, false},
+                                            {"teardown", {}, false},
+                                            {"is_ready", {}, false},
+                                            {"get_leaf_count", {}, false},
+                                            {"add_observer", {"peer_id", "pos"}, false},
+                                            {"remove_observer", {"handle"}, false},
+                                            {"update_observer_position", {"handle", "pos"}, false},
+                                            {"get_observer_leaf", {"handle"}, false},
+                                            {"is_leaf_visible_to_observer", {"leaf", "observer_handle"}, false},
+                                            {"is_position_visible_to_observer", {"pos", "observer_handle"}, false},
+                                            {"register_entity", {"aabb"}, false},
+                                            {"unregister_entity", {"handle"}, false},
+                                            {"update_entity_aabb", {"handle", "aabb"}, false},
+                                            {"is_entity_visible_to_observer", {"entity_handle", "observer_handle"},
+                                             false},
+                                            {"register_leaf_set", {"leaves"}, false},
+                                            {"unregister_leaf_set", {"handle"}, false},
+                                            {"is_leaf_set_visible_to_observer", {"set_handle", "observer_handle"},
+                                             false},
+                                        });
+    EXPECT_TRUE(standin::find_class("VisibilityManager")->properties.empty());
+}
+
 TEST_F(BoundApi, MapNodeProperties) {
     const standin::ClassRecord *c = standin::find_class("TessarkBSP");
     ASSERT_NE(c, nullptr);

@@ -16,6 +16,7 @@
 #include <godot_cpp/core/memory.hpp>
 
 #include "map/map_collision.h"
+#include "map_collision/shape_geometry.h"
 #include "nodes/tessark_bsp.h"
 #include "parsers/bsp_parser.h"
 #include "support/engine_log.h"
@@ -185,6 +186,7 @@ TEST(CollisionRealMapBuilds, ShapeNodesMatchTheCellsOfEveryModel) {
         size_t bodies = 0;
         size_t shapes = 0;
         size_t most = 0;
+        shapegeometry::Tally tally;
         for (int32_t i = 0; i < bsp->get_child_count(); ++i) {
             Node *node = bsp->get_child(i);
             const bool world = name_of(node) == "worldspawn";
@@ -213,14 +215,22 @@ TEST(CollisionRealMapBuilds, ShapeNodesMatchTheCellsOfEveryModel) {
                 ++count;
             }
             EXPECT_EQ(count, expected.size()) << "model " << m;
+            // What the shapes cover, judged from the tree alone.
+            shapegeometry::expect_shapes_fill_their_leaves(
+                data, m, shapegeometry::convex_shapes_of(holder, bsp->get_scale_factor()),
+                world ? shapegeometry::water : shapegeometry::solid_or_water, world ? 2000 : 100, 20, tally);
             if (!world) {
                 ++bodies;
                 shapes += count;
                 most = std::max(most, count);
             }
         }
-        std::printf("%s: build %.3f s; %zu brush bodies, %zu convex shapes (at most %zu per body)\n", path.c_str(),
-                    seconds, bodies, shapes, most);
+        std::printf("%s: build %.3f s; %zu brush bodies, %zu convex shapes (at most %zu per body); %zu points "
+                    "inside shapes, %zu outside\n",
+                    path.c_str(), seconds, bodies, shapes, most, tally.filled, tally.clear);
+        if (shapes > 0) {
+            EXPECT_GT(tally.filled, 0u);
+        }
         memdelete(bsp);
     }
     standin::set_echo(true);
