@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -321,11 +320,11 @@ TEST(BuildConvexShapes, GivesUpOnCellsBeyondItsWorkLimit) {
     d.models = {model(0, -64, 64)};
     std::vector<std::vector<CellVertex>> shapes;
     ConvexBuildStats stats;
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(build_convex_shapes(d, 0, 0, shapes, ConvexBuildLimits(), &stats), ConvexBuildStatus::too_large);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const ConvexBuildLimits limits;
+    EXPECT_EQ(build_convex_shapes(d, 0, 0, shapes, limits, &stats), ConvexBuildStatus::too_large);
     EXPECT_TRUE(shapes.empty());
-    EXPECT_LT(seconds, 30.0);
+    // It stops by counting its own work, so the work done stays near the limit.
+    EXPECT_LE(stats.solver_work, 2 * limits.max_solver_work);
 
     ConvexBuildLimits tight;
     tight.max_walk_planes = 100;
@@ -345,11 +344,13 @@ TEST(BuildConvexShapes, ModelsSharingATreeGetTheShareOfTheirOwnFaces) {
     }
     d.models.assign(500, model(0, -64, 64));
     std::vector<std::vector<CellVertex>> shapes;
-    const auto start = std::chrono::steady_clock::now();
+    const ConvexBuildLimits share = convex_limits_for_faces(1);
     for (int32_t m = 0; m < 500; ++m) {
-        EXPECT_EQ(build_convex_shapes(d, m, 0, shapes, convex_limits_for_faces(1)), ConvexBuildStatus::too_large);
+        ConvexBuildStats stats;
+        EXPECT_EQ(build_convex_shapes(d, m, 0, shapes, share, &stats), ConvexBuildStatus::too_large);
+        EXPECT_LE(stats.solver_work, 2 * share.max_solver_work) << m;
+        EXPECT_LE(stats.walk_planes, 2 * share.max_walk_planes) << m;
     }
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
     EXPECT_TRUE(shapes.empty());
     // A model owning enough faces for such a tree is built.
     EXPECT_EQ(build_convex_shapes(d, 0, 0, shapes, convex_limits_for_faces(200)), ConvexBuildStatus::ok);
