@@ -57,12 +57,10 @@ std::string file_name(const std::string &path) { return path.substr(path.find_la
 } // namespace
 
 // Every real map with lighting (the others have no grid to bake), at a coarse and an
-// unaligned cell size, and the largest at a fine one, bakes exactly the grid it baked when these digests were taken.
+// unaligned cell size, and the largest at a fine one, bakes within the default bounds
+// exactly the grid it baked when these digests were taken.
 TEST(LightGridRealMaps, GridsMatchTheirStoredDigests) {
     SKIP_WITHOUT_FIXTURES();
-    LightGridLimits generous;
-    generous.max_cells = 64ull * 1024 * 1024;
-    generous.max_work = UINT64_MAX;
     size_t compared = 0;
     for (const testsupport::RealMap &map : testsupport::real_maps()) {
         ASSERT_TRUE(map.parsed) << map.path;
@@ -73,7 +71,7 @@ TEST(LightGridRealMaps, GridsMatchTheirStoredDigests) {
             }
             SCOPED_TRACE(name + " at " + std::to_string(stored.cell_size));
             LightGridVolumes grid;
-            ASSERT_EQ(bake_light_grid_volumes(map.data(), stored.cell_size, grid, generous), LightGridStatus::ok);
+            ASSERT_EQ(bake_light_grid_volumes(map.data(), stored.cell_size, grid), LightGridStatus::ok);
             const uint64_t digest = grid_digest(grid);
             EXPECT_EQ(digest, stored.digest) << "now {\"" << name << "\", " << stored.cell_size << ", 0x" << std::hex
                                              << digest << "ull}";

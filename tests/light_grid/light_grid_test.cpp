@@ -238,16 +238,44 @@ TEST(LightGrid, CellCountsForOddCellSizes) {
     for (const Case &c : {Case{0, 1}, Case{-64, 1}, Case{-200, 2}, Case{nan, 1}, Case{inf, 1}, Case{48, 5}}) {
         float mins[3];
         int32_t dims[3];
-        ASSERT_TRUE(light_grid_dims(p.data(), c.cell_size, LightGridLimits().max_cells, mins, dims)) << c.cell_size;
+        ASSERT_TRUE(light_grid_dims(p.data(), c.cell_size, LightGridLimits().max_bytes, mins, dims)) << c.cell_size;
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(dims[i], c.dims) << c.cell_size;
         }
     }
     // A tiny cell asks for far more cells than any map honestly needs.
     LightGridVolumes g;
-    EXPECT_EQ(bake_light_grid_volumes(p.data(), 0.01f, g), LightGridStatus::too_many_cells);
-    EXPECT_EQ(bake_light_grid_volumes(p.data(), 1e-30f, g), LightGridStatus::too_many_cells);
+    EXPECT_EQ(bake_light_grid_volumes(p.data(), 0.01f, g), LightGridStatus::too_much_memory);
+    EXPECT_EQ(bake_light_grid_volumes(p.data(), 1e-30f, g), LightGridStatus::too_much_memory);
     EXPECT_TRUE(g.volumes[0].empty());
+}
+
+// The bound is the bake's peak memory: colour, flags and the copy in flight per cell, and
+// a fixed cost per image (six per layer); a grid of exactly the budget bakes.
+TEST(LightGrid, GridsAreBoundByTheBytesTheyNeed) {
+    const int32_t one[3] = {1, 1, 1};
+    EXPECT_EQ(light_grid_bytes(one), LIGHT_GRID_BYTES_PER_CELL + 6 * LIGHT_GRID_BYTES_PER_IMAGE);
+    const int32_t grid[3] = {208, 165, 76};
+    EXPECT_EQ(light_grid_bytes(grid), 208ull * 165 * 76 * 22 + 76ull * 6 * 1024);
+    const int32_t huge[3] = {INT32_MAX, INT32_MAX, INT32_MAX};
+    EXPECT_EQ(light_grid_bytes(huge), UINT64_MAX);
+    const int32_t needle[3] = {1, 1, INT32_MAX};
+    EXPECT_GT(light_grid_bytes(needle), 6ull * 1024 * INT32_MAX);
+
+    Parsed p(RoomMap().bytes());
+    float mins[3];
+    int32_t dims[3];
+    ASSERT_TRUE(light_grid_dims(p.data(), 1.0f, UINT64_MAX, mins, dims));
+    const uint64_t need = light_grid_bytes(dims);
+    EXPECT_TRUE(light_grid_dims(p.data(), 1.0f, need, mins, dims));
+    EXPECT_FALSE(light_grid_dims(p.data(), 1.0f, need - 1, mins, dims));
+    LightGridLimits tight;
+    tight.max_bytes = need - 1;
+    LightGridVolumes g;
+    EXPECT_EQ(bake_light_grid_volumes(p.data(), 1.0f, g, tight), LightGridStatus::too_much_memory);
+    EXPECT_TRUE(g.volumes[0].empty());
+    // Counts beyond a cell index are refused before any product is taken.
+    EXPECT_FALSE(light_grid_dims(p.data(), 1e-30f, UINT64_MAX, mins, dims));
 }
 
 TEST(LightGrid, DamagedTreesEndAndCostlyOnesAreRefused) {
