@@ -73,6 +73,24 @@ bool polygon_holds(const float n[3], size_t count, const float h[3], Corner pos)
     return true;
 }
 
+// True when no walk can reach a node twice: every node is the child of at most one node,
+// through one of its two links, and children come after their parents (so no loop).
+bool is_tree(const std::vector<BSPNode> &nodes) {
+    std::vector<uint8_t> has_parent(nodes.size(), 0);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        for (const int16_t child : nodes[i].children) {
+            if (child < 0 || static_cast<size_t>(child) >= nodes.size()) {
+                continue;
+            }
+            if (static_cast<size_t>(child) <= i || has_parent[static_cast<size_t>(child)]) {
+                return false;
+            }
+            has_parent[static_cast<size_t>(child)] = 1;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 float ray_polygon_intersect(const float origin[3], const float dir[3], const ParsedFace &face) {
@@ -121,7 +139,9 @@ bool ray_reached_sky(const BSPData &data, const LightGridRayHit &hit) {
     return is_sky_texture(data.faces[static_cast<size_t>(hit.face_index)].texture_name);
 }
 
-LightGridTracer::LightGridTracer(const BSPData &data) : nodes_(data.nodes.size()), entered_stamp_(data.nodes.size(), 0) {
+LightGridTracer::LightGridTracer(const BSPData &data)
+    : nodes_(data.nodes.size()), entered_stamp_(data.nodes.size(), 0), stack_(data.nodes.size() + 2) {
+    tree_ = is_tree(data.nodes);
     // A map stores each face on exactly one node, so node face ranges never overlap; a
     // range that overlaps one taken before is damaged data and is not tested at all.
     const uint32_t raw_count = static_cast<uint32_t>(std::min<size_t>(data.raw_to_parsed.size(), UINT32_MAX));
@@ -280,19 +300,26 @@ bool LightGridTracer::holds(const TraceFace &face, const float h[3]) const {
 
 void LightGridTracer::trace(int32_t node_index, const float origin[3], const float dir[3], float t_min,
                             float t_max, LightGridRayHit &best_hit) {
-    if (++stamp_ == 0) {
+    if (!tree_ && ++stamp_ == 0) {
         std::fill(entered_stamp_.begin(), entered_stamp_.end(), 0);
         stamp_ = 1;
     }
-    stack_.clear();
-    stack_.push_back({node_index, t_min, t_max});
-    while (!stack_.empty()) {
-        const Segment seg = stack_.back();
-        stack_.pop_back();
+    // Each node entered pushes at most two segments and was popped itself, so the stack
+    // never holds more than one segment per node plus the first. Leaves and empty
+    // segments would be dropped when popped, so they are never pushed.
+    Segment *stack = stack_.data();
+    size_t top = 0;
+    auto push = [stack, &top](int32_t node, float lo, float hi) {
+        if (node >= 0 && lo < hi) {
+            stack[top++] = {node, lo, hi};
+        }
+    };
+    push(node_index, t_min, t_max);
+    while (top > 0) {
+        const Segment seg = stack[--top];
         // Nothing beyond the nearest hit so far can replace it: acceptance needs
         // t_min <= t < best_hit.t.
-        if (!(seg.t_min < seg.t_max) || seg.t_min >= best_hit.t || seg.node < 0 ||
-            static_cast<size_t>(seg.node) >= nodes_.size()) {
+        if (seg.t_min >= best_hit.t || static_cast<size_t>(seg.node) >= nodes_.size()) {
             continue;
         }
         const size_t ni = static_cast<size_t>(seg.node);
@@ -300,13 +327,17 @@ void LightGridTracer::trace(int32_t node_index, const float origin[3], const flo
         if (!node.usable) {
             continue;
         }
-        if (entered_stamp_[ni] == stamp_) {
-            continue; // the node graph leads back to a node of this ray
+        if (!tree_) {
+            if (entered_stamp_[ni] == stamp_) {
+                continue; // the node graph leads back to a node of this ray
+            }
+            entered_stamp_[ni] = stamp_;
         }
-        entered_stamp_[ni] = stamp_;
         ++work_;
 
-        test_faces(node, origin, dir, seg.t_min, seg.t_max, best_hit);
+        if (node.face_count > 0) {
+            test_faces(node, origin, dir, seg.t_min, seg.t_max, best_hit);
+        }
 
         const float *n = node.normal;
         const float start[3] = {origin[0] + dir[0] * seg.t_min, origin[1] + dir[1] * seg.t_min,
@@ -316,11 +347,11 @@ void LightGridTracer::trace(int32_t node_index, const float origin[3], const flo
         const float d_start = dot3(n, start) - node.dist;
         const float d_end = dot3(n, end) - node.dist;
         if (d_start >= 0.0f && d_end >= 0.0f) {
-            stack_.push_back({node.children[0], seg.t_min, seg.t_max});
+            push(node.children[0], seg.t_min, seg.t_max);
             continue;
         }
         if (d_start < 0.0f && d_end < 0.0f) {
-            stack_.push_back({node.children[1], seg.t_min, seg.t_max});
+            push(node.children[1], seg.t_min, seg.t_max);
             continue;
         }
         const float denom = dot3(n, dir);
@@ -332,8 +363,8 @@ void LightGridTracer::trace(int32_t node_index, const float origin[3], const flo
         }
         const int near_side = d_start >= 0.0f ? 0 : 1;
         // Far first on the stack, so the near side is walked first.
-        stack_.push_back({node.children[1 - near_side], t_split, seg.t_max});
-        stack_.push_back({node.children[near_side], seg.t_min, t_split});
+        push(node.children[1 - near_side], t_split, seg.t_max);
+        push(node.children[near_side], seg.t_min, t_split);
     }
 }
 

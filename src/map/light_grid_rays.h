@@ -88,6 +88,7 @@ private:
     std::vector<TraceNode> nodes_;
     std::vector<TraceFace> faces_;
     std::vector<Edge> edges_;
+    bool tree_ = false; // no node can be reached twice, so walks need no marks
     std::vector<uint32_t> entered_stamp_;
     uint32_t stamp_ = 0;
     std::vector<Segment> stack_;
