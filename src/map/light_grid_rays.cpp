@@ -91,6 +91,31 @@ bool is_tree(const std::vector<BSPNode> &nodes) {
     return true;
 }
 
+// Faces whose normal lies along a source axis (most faces of a map) need only one
+// component of the edge test: the terms of the other two are products with a zero
+// normal component, exactly zero while every value stays finite, and adding a zero
+// changes neither the sum nor how it compares with +-0.1. Corners within
+// AXIS_FACE_BOUND and rays within AXIS_RAY_BOUND keep every product far from overflow.
+constexpr float AXIS_FACE_BOUND = 1e6f;
+constexpr float AXIS_RAY_BOUND = 1e6f;
+
+int8_t face_axis(const ParsedFace &face) {
+    for (const ParsedVertex &v : face.vertices) {
+        for (const float c : v.pos) {
+            if (!(std::fabs(c) <= AXIS_FACE_BOUND)) {
+                return -1;
+            }
+        }
+    }
+    const float *n = face.normal;
+    for (int8_t axis = 0; axis < 3; ++axis) {
+        if (n[(axis + 1) % 3] == 0.0f && n[(axis + 2) % 3] == 0.0f && std::fabs(n[axis]) <= 1.0f) {
+            return axis;
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
 float ray_polygon_intersect(const float origin[3], const float dir[3], const ParsedFace &face) {
@@ -191,6 +216,7 @@ LightGridTracer::LightGridTracer(const BSPData &data)
             packed.first_edge = static_cast<uint32_t>(edges_.size());
             packed.edge_count = static_cast<uint32_t>(face.vertices.size());
             packed.parsed_index = index;
+            packed.axis = face_axis(face);
             for (size_t k = 0; k < face.vertices.size(); ++k) {
                 const float *a = face.vertices[k].pos;
                 const float *b = face.vertices[k + 1 == face.vertices.size() ? 0 : k + 1].pos;
@@ -279,7 +305,44 @@ void LightGridTracer::test_faces(const TraceNode &node, const float origin[3], c
     }
 }
 
+template <int Axis>
+bool LightGridTracer::holds_on_axis(const TraceFace &face, const float h[3]) const {
+    // edge_side reduced to its one nonzero term, n[Axis] * c[Axis].
+    constexpr int U = (Axis + 1) % 3;
+    constexpr int V = (Axis + 2) % 3;
+    const float n = face.normal[Axis];
+    bool positive = false;
+    bool negative = false;
+    const Edge *edge = edges_.data() + face.first_edge;
+    for (const Edge *last = edge + face.edge_count; edge != last; ++edge) {
+        const float qu = h[U] - edge->a[U];
+        const float qv = h[V] - edge->a[V];
+        const float side = n * (edge->e[U] * qv - edge->e[V] * qu);
+        if (side > 0.1f) {
+            positive = true;
+        } else if (side < -0.1f) {
+            negative = true;
+        }
+        if (positive && negative) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool LightGridTracer::holds(const TraceFace &face, const float h[3]) const {
+    if (bounded_ray_) {
+        switch (face.axis) {
+        case 0:
+            return holds_on_axis<0>(face, h);
+        case 1:
+            return holds_on_axis<1>(face, h);
+        case 2:
+            return holds_on_axis<2>(face, h);
+        default:
+            break;
+        }
+    }
     // polygon_holds on the packed edges.
     bool positive = false;
     bool negative = false;
@@ -300,6 +363,10 @@ bool LightGridTracer::holds(const TraceFace &face, const float h[3]) const {
 
 void LightGridTracer::trace(int32_t node_index, const float origin[3], const float dir[3], float t_min,
                             float t_max, LightGridRayHit &best_hit) {
+    bounded_ray_ = std::fabs(t_max) <= AXIS_RAY_BOUND;
+    for (int k = 0; k < 3; ++k) {
+        bounded_ray_ = bounded_ray_ && std::fabs(origin[k]) <= AXIS_RAY_BOUND && std::fabs(dir[k]) <= 1.0f;
+    }
     if (!tree_ && ++stamp_ == 0) {
         std::fill(entered_stamp_.begin(), entered_stamp_.end(), 0);
         stamp_ = 1;

@@ -69,6 +69,9 @@ private:
         uint32_t first_edge; // in edges_
         uint32_t edge_count;
         int32_t parsed_index;
+        // 0, 1 or 2 when the normal is zero on the two other axes and every corner lies
+        // within AXIS_FACE_BOUND; -1 otherwise.
+        int8_t axis;
     };
     struct Edge {
         float a[3]; // its first corner
@@ -82,6 +85,8 @@ private:
 
     void find_common_plane(TraceNode &node) const;
     bool holds(const TraceFace &face, const float h[3]) const;
+    template <int Axis>
+    bool holds_on_axis(const TraceFace &face, const float h[3]) const;
     void test_faces(const TraceNode &node, const float origin[3], const float dir[3], float t_min, float t_max,
                     LightGridRayHit &best_hit);
 
@@ -92,6 +97,7 @@ private:
     std::vector<uint32_t> entered_stamp_;
     uint32_t stamp_ = 0;
     std::vector<Segment> stack_;
+    bool bounded_ray_ = false; // the current ray stays within AXIS_RAY_BOUND
     uint64_t work_ = 0;
 };
 
