@@ -190,6 +190,56 @@ TEST(LightGridRays, FaceAtExactlyTheTraceLengthIsHit) {
     }
 }
 
+// The tracer's packed faces answer exactly as the polygon test on the parsed face, in the
+// 0.1 band along the edges (0.1 / 32 units wide for this square) and beyond it: for a face
+// on an axis plane with small coordinates (which take a shorter test), and the same face
+// reaching past a million units (which does not).
+TEST(LightGridRays, PackedFacesAnswerAsThePolygonTest) {
+    const float offsets[] = {-0.2f, -0.01f, -0.0035f, -0.003f, -0.001f, 0.0f, 0.001f, 0.0029f,
+                             0.0031f, 0.0035f, 0.004f, 0.01f, 0.1f};
+    for (const float size : {32.0f, 4.0e6f}) {
+        facemap::FaceMap m;
+        m.textures = {{"wall", 16, 16, {}, {}, 0}};
+        m.texinfos = {facemap::texinfo(0, {0, 1, 0}, 0, {0, 0, 1}, 0)};
+        m.planes = {facemap::plane(1, 0, 0, 8)};
+        m.add_polygon(facemap::square_x(8, 16 - size, -16, size), 0, 0, 0, 0);
+        m.lighting = {1, 2, 3};
+        tessark::BSPNode node = facemap::node(0, facemap::leaf_child(0), facemap::leaf_child(1));
+        node.numfaces = 1;
+        m.nodes = {node};
+        m.leafs = {facemap::leaf(CONTENTS_SOLID), facemap::leaf(CONTENTS_EMPTY)};
+        m.models = {facemap::model(0, 0, 1)};
+        Parsed p(m.build());
+        ASSERT_EQ(p.data().faces.size(), 1u);
+        const ParsedFace &face = p.data().faces[0];
+        LightGridTracer tracer(p.data());
+        int hits = 0;
+        int misses = 0;
+        for (const float dy : offsets) {
+            for (const float dz : offsets) {
+                // Across the corner at y = 16, z = -16, along +x and slanted.
+                for (const float slant : {0.0f, 0.3f}) {
+                    const float origin[3] = {0, 16 + dy - 8 * slant, -16 - dz + 8 * slant};
+                    const float length = std::sqrt(1 + 2 * slant * slant);
+                    const float dir[3] = {1 / length, slant / length, -slant / length};
+                    LightGridRayHit hit;
+                    tracer.trace(0, origin, dir, 0, LIGHT_GRID_MAX_TRACE, hit);
+                    const float t = ray_polygon_intersect(origin, dir, face);
+                    SCOPED_TRACE(testing::Message() << "size " << size << " dy " << dy << " dz " << dz << " slant "
+                                                    << slant);
+                    EXPECT_EQ(hit.face_index, t > 0.0f ? 0 : -1);
+                    if (t > 0.0f) {
+                        EXPECT_EQ(hit.t, t);
+                    }
+                    (t > 0.0f ? hits : misses) += 1;
+                }
+            }
+        }
+        EXPECT_GT(hits, 0);
+        EXPECT_GT(misses, 0);
+    }
+}
+
 TEST(LightGridFill, NeighbourAveragesAndPassLimits) {
     struct Case {
         int dims;
