@@ -189,10 +189,8 @@ private:
             if (!count_clip()) {
                 return;
             }
-            // Copied out first: appending may move the corners.
-            poly_.assign(corners_.begin() + static_cast<std::ptrdiff_t>(span.first),
-                         corners_.begin() + static_cast<std::ptrdiff_t>(span.first + span.count));
-            clip_poly_into(poly_, added_hs, scratch_);
+            // Into scratch first: appending may move the corners being read.
+            clip_poly_into(corners_.data() + span.first, span.count, added_hs, scratch_);
             append_face(scratch_);
         }
         poly_ = base_poly(added_hs, extent_);
