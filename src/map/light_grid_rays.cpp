@@ -91,13 +91,26 @@ bool is_tree(const std::vector<BSPNode> &nodes) {
     return true;
 }
 
-// Faces whose normal lies along a source axis (most faces of a map) need only one
-// component of the edge test: the terms of the other two are products with a zero
-// normal component, exactly zero while every value stays finite, and adding a zero
-// changes neither the sum nor how it compares with +-0.1. Corners within
-// AXIS_FACE_BOUND and rays within AXIS_RAY_BOUND keep every product far from overflow.
+// Planes whose normal lies along a source axis (most planes of a map) need only one term
+// of each dot product with the normal: the other two are products with a zero normal
+// component, exactly zero while every value stays finite, and adding a zero changes
+// neither a nonzero sum nor how any sum compares with a bound. So a node's side test and
+// an edge test keep the one term, and a face's distance along the ray, whose dot
+// products either keep their value or leave a zero that refuses the distance anyway,
+// does too. Corners within AXIS_FACE_BOUND and rays within AXIS_RAY_BOUND keep every
+// value far from overflow.
 constexpr float AXIS_FACE_BOUND = 1e6f;
 constexpr float AXIS_RAY_BOUND = 1e6f;
+
+// The axis of a normal that is zero on the two others, or -1.
+int8_t normal_axis(const float n[3]) {
+    for (int8_t axis = 0; axis < 3; ++axis) {
+        if (n[(axis + 1) % 3] == 0.0f && n[(axis + 2) % 3] == 0.0f && std::fabs(n[axis]) <= 1.0f) {
+            return axis;
+        }
+    }
+    return -1;
+}
 
 int8_t face_axis(const ParsedFace &face) {
     for (const ParsedVertex &v : face.vertices) {
@@ -107,13 +120,7 @@ int8_t face_axis(const ParsedFace &face) {
             }
         }
     }
-    const float *n = face.normal;
-    for (int8_t axis = 0; axis < 3; ++axis) {
-        if (n[(axis + 1) % 3] == 0.0f && n[(axis + 2) % 3] == 0.0f && std::fabs(n[axis]) <= 1.0f) {
-            return axis;
-        }
-    }
-    return -1;
+    return normal_axis(face.normal);
 }
 
 } // namespace
@@ -175,10 +182,12 @@ LightGridTracer::LightGridTracer(const BSPData &data)
         const BSPNode &source = data.nodes[i];
         TraceNode &node = nodes_[i];
         node.usable = source.planenum >= 0 && static_cast<size_t>(source.planenum) < data.planes.size();
+        node.axis = -1;
         if (node.usable) {
             const BSPPlane &plane = data.planes[static_cast<size_t>(source.planenum)];
             std::copy(plane.normal, plane.normal + 3, node.normal);
             node.dist = plane.dist;
+            node.axis = normal_axis(node.normal);
         }
         node.children[0] = source.children[0];
         node.children[1] = source.children[1];
@@ -286,10 +295,20 @@ void LightGridTracer::test_faces(const TraceNode &node, const float origin[3], c
     const TraceFace *face = faces_.data() + node.first_face;
     for (const TraceFace *end = face + node.face_count; face != end; ++face) {
         ++work_;
-        const float t = ray_plane_distance(origin, dir, face->normal, face->n_dot_first);
+        float t;
+        if (bounded_ray_ && face->axis >= 0) {
+            const int a = face->axis;
+            const float denom = face->normal[a] * dir[a];
+            if (std::fabs(denom) < 1e-8f) {
+                continue;
+            }
+            t = (face->n_dot_first - face->normal[a] * origin[a]) / denom;
+        } else {
+            t = ray_plane_distance(origin, dir, face->normal, face->n_dot_first);
+        }
         // The distance decides before the corners are looked at: most faces of a node
         // lie outside the segment's part of the ray or beyond the nearest hit so far.
-        if (!(t > 0.0f && t < best_hit.t && t >= t_min && t <= t_max)) {
+        if (!(t > 0.001f && t < best_hit.t && t >= t_min && t <= t_max)) {
             continue;
         }
         const float h[3] = {origin[0] + dir[0] * t, origin[1] + dir[1] * t, origin[2] + dir[2] * t};
@@ -363,7 +382,7 @@ bool LightGridTracer::holds(const TraceFace &face, const float h[3]) const {
 
 void LightGridTracer::trace(int32_t node_index, const float origin[3], const float dir[3], float t_min,
                             float t_max, LightGridRayHit &best_hit) {
-    bounded_ray_ = std::fabs(t_max) <= AXIS_RAY_BOUND;
+    bounded_ray_ = std::fabs(t_min) <= AXIS_RAY_BOUND && std::fabs(t_max) <= AXIS_RAY_BOUND;
     for (int k = 0; k < 3; ++k) {
         bounded_ray_ = bounded_ray_ && std::fabs(origin[k]) <= AXIS_RAY_BOUND && std::fabs(dir[k]) <= 1.0f;
     }
@@ -407,12 +426,20 @@ void LightGridTracer::trace(int32_t node_index, const float origin[3], const flo
         }
 
         const float *n = node.normal;
-        const float start[3] = {origin[0] + dir[0] * seg.t_min, origin[1] + dir[1] * seg.t_min,
-                                origin[2] + dir[2] * seg.t_min};
-        const float end[3] = {origin[0] + dir[0] * seg.t_max, origin[1] + dir[1] * seg.t_max,
-                              origin[2] + dir[2] * seg.t_max};
-        const float d_start = dot3(n, start) - node.dist;
-        const float d_end = dot3(n, end) - node.dist;
+        float d_start;
+        float d_end;
+        if (bounded_ray_ && node.axis >= 0) {
+            const int a = node.axis;
+            d_start = n[a] * (origin[a] + dir[a] * seg.t_min) - node.dist;
+            d_end = n[a] * (origin[a] + dir[a] * seg.t_max) - node.dist;
+        } else {
+            const float start[3] = {origin[0] + dir[0] * seg.t_min, origin[1] + dir[1] * seg.t_min,
+                                    origin[2] + dir[2] * seg.t_min};
+            const float end[3] = {origin[0] + dir[0] * seg.t_max, origin[1] + dir[1] * seg.t_max,
+                                  origin[2] + dir[2] * seg.t_max};
+            d_start = dot3(n, start) - node.dist;
+            d_end = dot3(n, end) - node.dist;
+        }
         if (d_start >= 0.0f && d_end >= 0.0f) {
             push(node.children[0], seg.t_min, seg.t_max);
             continue;

@@ -54,6 +54,7 @@ private:
         uint32_t first_face; // in faces_
         uint32_t face_count;
         bool usable; // its plane index is in range
+        int8_t axis; // 0, 1 or 2 when the normal is zero on the two other axes; -1 otherwise
         // When every face of the node has the normal `face_n` or its opposite (as faces
         // on their node's plane do), face_n . first corner of each face, turned to face_n,
         // lies in [face_c_lo, face_c_hi]: a ray then meets all of their planes within one

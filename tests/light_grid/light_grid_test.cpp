@@ -192,8 +192,9 @@ TEST(LightGridRays, FaceAtExactlyTheTraceLengthIsHit) {
 
 // The tracer's packed faces answer exactly as the polygon test on the parsed face, in the
 // 0.1 band along the edges (0.1 / 32 units wide for this square) and beyond it: for a face
-// on an axis plane with small coordinates (which take a shorter test), and the same face
-// reaching past a million units (which does not).
+// on an axis plane with small coordinates and a ray of ordinary length (which take the
+// shorter tests of axis planes), the same face reaching past a million units, and rays
+// from three million units away (which do not).
 TEST(LightGridRays, PackedFacesAnswerAsThePolygonTest) {
     const float offsets[] = {-0.2f, -0.01f, -0.0035f, -0.003f, -0.001f, 0.0f, 0.001f, 0.0029f,
                              0.0031f, 0.0035f, 0.004f, 0.01f, 0.1f};
@@ -219,19 +220,23 @@ TEST(LightGridRays, PackedFacesAnswerAsThePolygonTest) {
             for (const float dz : offsets) {
                 // Across the corner at y = 16, z = -16, along +x and slanted.
                 for (const float slant : {0.0f, 0.3f}) {
-                    const float origin[3] = {0, 16 + dy - 8 * slant, -16 - dz + 8 * slant};
-                    const float length = std::sqrt(1 + 2 * slant * slant);
-                    const float dir[3] = {1 / length, slant / length, -slant / length};
-                    LightGridRayHit hit;
-                    tracer.trace(0, origin, dir, 0, LIGHT_GRID_MAX_TRACE, hit);
-                    const float t = ray_polygon_intersect(origin, dir, face);
-                    SCOPED_TRACE(testing::Message() << "size " << size << " dy " << dy << " dz " << dz << " slant "
-                                                    << slant);
-                    EXPECT_EQ(hit.face_index, t > 0.0f ? 0 : -1);
-                    if (t > 0.0f) {
-                        EXPECT_EQ(hit.t, t);
+                    for (const float far : {0.0f, 3.0e6f}) {
+                        const float length = std::sqrt(1 + 2 * slant * slant);
+                        const float dir[3] = {1 / length, slant / length, -slant / length};
+                        const float back = 8 + far; // along the ray from the corner
+                        const float origin[3] = {8 - back * dir[0], 16 + dy - back * dir[1],
+                                                 -16 - dz - back * dir[2]};
+                        LightGridRayHit hit;
+                        tracer.trace(0, origin, dir, 0, far > 0.0f ? 2 * far : LIGHT_GRID_MAX_TRACE, hit);
+                        const float t = ray_polygon_intersect(origin, dir, face);
+                        SCOPED_TRACE(testing::Message() << "size " << size << " dy " << dy << " dz " << dz
+                                                        << " slant " << slant << " from " << far);
+                        EXPECT_EQ(hit.face_index, t > 0.0f ? 0 : -1);
+                        if (t > 0.0f) {
+                            EXPECT_EQ(hit.t, t);
+                        }
+                        (t > 0.0f ? hits : misses) += 1;
                     }
-                    (t > 0.0f ? hits : misses) += 1;
                 }
             }
         }
