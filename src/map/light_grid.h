@@ -34,8 +34,10 @@ struct LightGridLimits {
     // Bytes the bake holds at its peak (light_grid_bytes).
     uint64_t max_bytes = 256ull * 1024 * 1024;
     // Node visits, face plane tests and polygon corner tests over all rays of the bake (a
-    // few nanoseconds each; v30_e3m4 at a 32-unit cell needs about 0.06 of it).
-    uint64_t max_work = 4ull * 1024 * 1024 * 1024;
+    // few nanoseconds each, so some seconds in all; v30_e3m4 needs about 0.12 of it at a
+    // 32-unit cell, and half of it at the 20-unit cell that is the finest max_bytes
+    // lets it have).
+    uint64_t max_work = 2ull * 1024 * 1024 * 1024;
 };
 
 enum class LightGridStatus {
