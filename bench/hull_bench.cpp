@@ -1,5 +1,6 @@
 // Clip-hull surface meshes of the large level: the world's three hulls (the costly case)
-// and a brush entity's, through the map node as a script calls it.
+// and a brush entity's, through the map node as a script calls it, as triangles made per
+// second.
 #include <benchmark/benchmark.h>
 
 #include <godot_cpp/core/memory.hpp>
@@ -33,6 +34,8 @@ void BM_HullMesh(benchmark::State &state) {
         benchmark::DoNotOptimize(corners);
     }
     state.counters["triangles"] = static_cast<double>(corners / 3);
+    state.counters["triangles_per_s"] =
+        benchmark::Counter(static_cast<double>(corners / 3), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_HullMesh)->Args({0, 1})->Args({0, 2})->Args({0, 3})->Args({1, 1})->Unit(benchmark::kMillisecond);
 

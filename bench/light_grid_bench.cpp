@@ -1,4 +1,5 @@
-// The light-grid bake of the large level at a few cell sizes, through the map node.
+// The light-grid bake of the large level at a few cell sizes, through the map node, as
+// cells baked per second.
 #include <benchmark/benchmark.h>
 
 #include <godot_cpp/core/memory.hpp>
@@ -31,8 +32,10 @@ void BM_LightGridBake(benchmark::State &state) {
         dims = grid["grid_dims"];
         standin::clear_log();
     }
-    state.counters["cells"] = static_cast<double>(dims.x) * dims.y * dims.z;
+    const double cells = static_cast<double>(dims.x) * dims.y * dims.z;
+    state.counters["cells"] = cells;
+    state.counters["cells_per_s"] = benchmark::Counter(cells, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_LightGridBake)->Arg(128)->Arg(64)->Arg(48)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LightGridBake)->Arg(128)->Arg(64)->Arg(48)->Arg(32)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -20,28 +20,44 @@ ClipV3 subtracted(const ClipV3 &a, const ClipV3 &b) { return {a.x - b.x, a.y - b
 float &component(ClipV3 &v, int axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
 float component(const ClipV3 &v, int axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
 
-void clip_poly_into(const std::vector<ClipV3> &poly, const ClipHalfSpace &pl, std::vector<ClipV3> &out) {
+void clip_poly_into(const ClipV3 *poly, size_t count, const ClipHalfSpace &pl, std::vector<ClipV3> &out) {
     out.clear();
-    if (poly.size() < 3) {
+    if (count < 3) {
         return;
     }
-    const size_t count = poly.size();
+    // Each corner's distance is taken once and carried to the next edge.
+    const float d0 = clip_dist(pl, poly[0]);
+    float da = d0;
     for (size_t i = 0; i < count; ++i) {
         const ClipV3 &a = poly[i];
-        const ClipV3 &b = poly[(i + 1) % count];
-        const float da = clip_dist(pl, a);
-        const float db = clip_dist(pl, b);
+        const bool last = i + 1 == count;
+        const ClipV3 &b = last ? poly[0] : poly[i + 1];
+        const float db = last ? d0 : clip_dist(pl, b);
         if (da >= -CLIP_ON_EPS) {
             out.push_back(a);
         }
         if ((da > CLIP_ON_EPS && db < -CLIP_ON_EPS) || (da < -CLIP_ON_EPS && db > CLIP_ON_EPS)) {
             out.push_back(added(a, scaled(subtracted(b, a), da / (da - db))));
         }
+        da = db;
     }
+}
+
+void clip_poly_into(const std::vector<ClipV3> &poly, const ClipHalfSpace &pl, std::vector<ClipV3> &out) {
+    clip_poly_into(poly.data(), poly.size(), pl, out);
 }
 
 // Walks one hull's clip tree, turning each solid cell into its outward faces as soon as
 // the cell is found, so only the current path's half-spaces are held at any time.
+//
+// A cell's face on half-space i is the square on that plane clipped by every other
+// half-space of the cell in list order. Cells below one node share the half-spaces above
+// it, so the faces are kept clipped level by level along the path: level L holds, for each
+// of the first L half-spaces, its square clipped by the other L - 1. Going one level down
+// clips each of those by the new half-space and adds the new half-space's own square, in
+// the same order a cell on its own would use, so the corners come out bit for bit the
+// same. Levels are made only when a solid cell below needs them and are dropped with the
+// half-space that made them.
 class HullBuilder {
 public:
     HullBuilder(const BSPData &data, int32_t head, float extent, std::vector<ClipV3> &out,
@@ -114,108 +130,177 @@ public:
             collect(clip_child(data_, node.children[side]), child_box, depth + 1);
             if (!redundant) {
                 region.pop_back();
+                drop_levels_above(region.size());
             }
         }
     }
 
 private:
+    // Region size `size` is no longer the current path below that depth: its levels go.
+    void drop_levels_above(size_t size) { ready_ = std::min(ready_, size); }
+
     void emit_cell() {
         ++stats_.cells;
-        for (size_t i = 0; i < region.size() && !over_limit; ++i) {
-            poly_ = base_poly(region[i], extent_);
-            if (poly_.empty()) {
+        const size_t count = region.size();
+        while (ready_ < count && !over_limit) {
+            make_next_level();
+        }
+        for (size_t i = 0; i < count && !over_limit; ++i) {
+            const PolySpan span = spans_[first_span(count) + i];
+            if (span.count <= 2) {
                 continue;
             }
-            for (size_t j = 0; j < region.size() && poly_.size() > 2; ++j) {
-                if (j == i) {
-                    continue;
-                }
-                if (++stats_.clips > limits_.max_clips) {
-                    over_limit = true;
-                    return;
-                }
-                clip_poly_into(poly_, region[j], scratch_);
-                poly_.swap(scratch_);
-            }
-            if (poly_.size() <= 2) {
-                continue;
-            }
-            keep_open_parts(region[i].n);
+            keep_open_parts(corners_.data() + span.first, span.count, region[i].n);
         }
     }
 
-    // Emits the parts of poly_ (a face of the current cell, whose outward normal is
+    struct PolySpan {
+        size_t first;
+        size_t count;
+    };
+
+    // Level L's L faces are spans_[first_span(L) ..].
+    static size_t first_span(size_t level) { return level * (level - 1) / 2; }
+
+    bool count_clip() {
+        if (++stats_.clips > limits_.max_clips) {
+            over_limit = true;
+        }
+        return !over_limit;
+    }
+
+    void append_face(const std::vector<ClipV3> &poly) {
+        spans_.push_back({corners_.size(), poly.size()});
+        corners_.insert(corners_.end(), poly.begin(), poly.end());
+    }
+
+    // Level ready_ + 1 from level ready_ and half-space region[ready_].
+    void make_next_level() {
+        const size_t level = ready_;
+        spans_.resize(first_span(level + 1));
+        corners_.resize(level_end_[level]);
+        const ClipHalfSpace &added_hs = region[level];
+        for (size_t i = 0; i < level; ++i) {
+            const PolySpan span = spans_[first_span(level) + i];
+            if (span.count <= 2) {
+                spans_.push_back({corners_.size(), 0});
+                continue;
+            }
+            if (!count_clip()) {
+                return;
+            }
+            // Into scratch first: appending may move the corners being read.
+            clip_poly_into(corners_.data() + span.first, span.count, added_hs, scratch_);
+            append_face(scratch_);
+        }
+        poly_ = base_poly(added_hs, extent_);
+        for (size_t j = 0; j < level && poly_.size() > 2; ++j) {
+            if (!count_clip()) {
+                return;
+            }
+            clip_poly_into(poly_, region[j], scratch_);
+            poly_.swap(scratch_);
+        }
+        if (poly_.size() <= 2) {
+            poly_.clear();
+        }
+        append_face(poly_);
+        if (level_end_.size() < level + 2) {
+            level_end_.resize(level + 2);
+        }
+        level_end_[level + 1] = corners_.size();
+        ready_ = level + 1;
+    }
+
+    // Emits the parts of `poly` (a face of the current cell, whose outward normal is
     // -inward) that border non-solid space. The face goes down the clip tree as a whole
     // and is split only where a plane crosses it, so a face that borders solid and open
     // space in part keeps exactly its open part, and its pieces meet the faces of the
     // neighbouring cells edge to edge. A face lying on a node's plane follows the side it
     // looks towards.
-    void keep_open_parts(const ClipV3 &inward) {
-        fragments_.clear();
-        fragments_.push_back({head_, 0, poly_});
-        while (!fragments_.empty() && !over_limit) {
-            Fragment f = std::move(fragments_.back());
-            fragments_.pop_back();
-            if (f.node < 0) {
-                if (f.node != CONTENTS_SOLID) {
-                    emit_fan(f.poly);
+    void keep_open_parts(const ClipV3 *poly, size_t count, const ClipV3 &inward) {
+        pieces_.clear();
+        pending_.clear();
+        pieces_.insert(pieces_.end(), poly, poly + count);
+        pending_.push_back({head_, 0, {0, count}});
+        while (!pending_.empty() && !over_limit) {
+            Fragment f = pending_.back();
+            pending_.pop_back();
+            // A fragment that lies on one side of a node goes on down as it is; only a
+            // split leaves pieces for later.
+            while (!over_limit) {
+                if (f.node < 0) {
+                    if (f.node != CONTENTS_SOLID) {
+                        emit_fan(pieces_.data() + f.poly.first, f.poly.count);
+                    }
+                    break;
                 }
-                continue;
-            }
-            // Broken or looping trees count as solid, as the point query does.
-            if (static_cast<size_t>(f.node) >= data_.clipnodes.size() || ++f.steps > CLIP_MAX_POINT_STEPS) {
-                continue;
-            }
-            const BSPClipNode &node = data_.clipnodes[static_cast<size_t>(f.node)];
-            if (node.planenum < 0 || static_cast<size_t>(node.planenum) >= data_.planes.size()) {
-                continue;
-            }
-            if (++stats_.clips > limits_.max_clips) {
-                over_limit = true;
-                return;
-            }
-            const BSPPlane &plane = data_.planes[static_cast<size_t>(node.planenum)];
-            const ClipV3 n = {plane.normal[0], plane.normal[1], plane.normal[2]};
-            const ClipHalfSpace front = {n, plane.dist};
-            float lo = 0.0f;
-            float hi = 0.0f;
-            for (size_t k = 0; k < f.poly.size(); ++k) {
-                const float d = clip_dist(front, f.poly[k]);
-                lo = k == 0 ? d : std::min(lo, d);
-                hi = k == 0 ? d : std::max(hi, d);
-            }
-            if (lo >= -CLIP_ON_EPS && hi <= CLIP_ON_EPS) {
-                // On the plane: the face looks into the back side when its outward
-                // normal (-inward) points against the plane's normal.
-                lo = hi = dot(n, inward) > 0.0f ? -1.0f : 0.0f;
-            }
-            const int32_t front_child = clip_child(data_, node.children[0]);
-            const int32_t back_child = clip_child(data_, node.children[1]);
-            if (lo >= -CLIP_ON_EPS) {
-                fragments_.push_back({front_child, f.steps, std::move(f.poly)});
-            } else if (hi < CLIP_ON_EPS) {
-                fragments_.push_back({back_child, f.steps, std::move(f.poly)});
-            } else {
-                std::vector<ClipV3> back_part = clip_poly(f.poly, {scaled(n, -1.0f), -front.d});
-                std::vector<ClipV3> front_part = clip_poly(f.poly, front);
+                // Broken or looping trees count as solid, as the point query does.
+                if (static_cast<size_t>(f.node) >= data_.clipnodes.size() || ++f.steps > CLIP_MAX_POINT_STEPS) {
+                    break;
+                }
+                const BSPClipNode &node = data_.clipnodes[static_cast<size_t>(f.node)];
+                if (node.planenum < 0 || static_cast<size_t>(node.planenum) >= data_.planes.size()) {
+                    break;
+                }
+                if (!count_clip()) {
+                    return;
+                }
+                const BSPPlane &plane = data_.planes[static_cast<size_t>(node.planenum)];
+                const ClipV3 n = {plane.normal[0], plane.normal[1], plane.normal[2]};
+                const ClipHalfSpace front = {n, plane.dist};
+                const ClipV3 *corners = pieces_.data() + f.poly.first;
+                float lo = clip_dist(front, corners[0]);
+                float hi = lo;
+                for (size_t k = 1; k < f.poly.count; ++k) {
+                    const float d = clip_dist(front, corners[k]);
+                    lo = std::min(lo, d);
+                    hi = std::max(hi, d);
+                }
+                if (lo >= -CLIP_ON_EPS && hi <= CLIP_ON_EPS) {
+                    // On the plane: the face looks into the back side when its outward
+                    // normal (-inward) points against the plane's normal.
+                    lo = hi = dot(n, inward) > 0.0f ? -1.0f : 0.0f;
+                }
+                const int32_t front_child = clip_child(data_, node.children[0]);
+                const int32_t back_child = clip_child(data_, node.children[1]);
+                if (lo >= -CLIP_ON_EPS) {
+                    f.node = front_child;
+                    continue;
+                }
+                if (hi < CLIP_ON_EPS) {
+                    f.node = back_child;
+                    continue;
+                }
+                const PolySpan back_part = add_piece(f.poly, {scaled(n, -1.0f), -front.d});
+                const PolySpan front_part = add_piece(f.poly, front);
                 // Back below front on the stack: the front part is emitted first.
-                if (back_part.size() > 2) {
-                    fragments_.push_back({back_child, f.steps, std::move(back_part)});
+                if (back_part.count > 2) {
+                    pending_.push_back({back_child, f.steps, back_part});
                 }
-                if (front_part.size() > 2) {
-                    fragments_.push_back({front_child, f.steps, std::move(front_part)});
+                if (front_part.count > 2) {
+                    pending_.push_back({front_child, f.steps, front_part});
                 }
+                break;
             }
         }
     }
 
-    void emit_fan(const std::vector<ClipV3> &poly) {
-        const size_t corners = 3 * (poly.size() - 2);
+    // The part of piece `from` inside `hs`, added as a new piece.
+    PolySpan add_piece(const PolySpan &from, const ClipHalfSpace &hs) {
+        clip_poly_into(pieces_.data() + from.first, from.count, hs, scratch_);
+        const PolySpan piece = {pieces_.size(), scratch_.size()};
+        pieces_.insert(pieces_.end(), scratch_.begin(), scratch_.end());
+        return piece;
+    }
+
+    void emit_fan(const ClipV3 *poly, size_t count) {
+        const size_t corners = 3 * (count - 2);
         if (out_.size() + corners > limits_.max_corners) {
             over_limit = true;
             return;
         }
-        for (size_t k = 2; k < poly.size(); ++k) {
+        for (size_t k = 2; k < count; ++k) {
             out_.push_back(poly[0]);
             out_.push_back(poly[k]);
             out_.push_back(poly[k - 1]);
@@ -225,7 +310,7 @@ private:
     struct Fragment {
         int32_t node;
         int steps;
-        std::vector<ClipV3> poly;
+        PolySpan poly; // in pieces_
     };
 
     const BSPData &data_;
@@ -237,7 +322,14 @@ private:
     std::vector<bool> entered_;
     std::vector<ClipV3> poly_;
     std::vector<ClipV3> scratch_;
-    std::vector<Fragment> fragments_;
+    // A face on its way down the tree: its pieces, and those still to walk.
+    std::vector<ClipV3> pieces_;
+    std::vector<Fragment> pending_;
+    // Faces of the levels made along the current path, level after level.
+    std::vector<ClipV3> corners_;
+    std::vector<PolySpan> spans_;
+    std::vector<size_t> level_end_ = {0}; // end in corners_ of each level
+    size_t ready_ = 0;                    // levels 0 .. ready_ are made
 };
 
 } // namespace

@@ -108,26 +108,31 @@ LightGridSun read_light_grid_sun(const std::vector<ParsedEntity> &entities) {
     return sun;
 }
 
-bool light_grid_dims(const BSPData &data, float cell_size, uint64_t max_cells, float mins[3], int32_t dims[3]) {
+uint64_t light_grid_bytes(const int32_t dims[3]) {
+    const uint64_t layers = static_cast<uint64_t>(std::max(dims[2], 1));
+    const uint64_t layer_cells = static_cast<uint64_t>(std::max(dims[0], 1)) * static_cast<uint64_t>(std::max(dims[1], 1));
+    const uint64_t images = layers * 6 * LIGHT_GRID_BYTES_PER_IMAGE; // below 2^45
+    if (layer_cells > (UINT64_MAX - images) / LIGHT_GRID_BYTES_PER_CELL / layers) {
+        return UINT64_MAX;
+    }
+    return layer_cells * layers * LIGHT_GRID_BYTES_PER_CELL + images;
+}
+
+bool light_grid_dims(const BSPData &data, float cell_size, uint64_t max_bytes, float mins[3], int32_t dims[3]) {
     const BSPModel &world = data.models[0];
-    uint64_t cells = 1;
     for (int i = 0; i < 3; ++i) {
         mins[i] = world.mins[i] - cell_size;
         const float maxs = world.maxs[i] + cell_size;
         const float count = std::ceil((maxs - mins[i]) / cell_size);
         if (!std::isfinite(count) || !(count >= 1.0f)) {
             dims[i] = 1;
-        } else if (count > static_cast<float>(max_cells)) {
-            return false;
+        } else if (count >= 2147483648.0f) {
+            return false; // beyond any budget, and beyond a cell index
         } else {
             dims[i] = static_cast<int32_t>(count);
         }
-        cells *= static_cast<uint64_t>(dims[i]);
-        if (cells > max_cells) {
-            return false;
-        }
     }
-    return cells + static_cast<uint64_t>(dims[2]) * LIGHT_GRID_CELLS_PER_LAYER <= max_cells;
+    return light_grid_bytes(dims) <= max_bytes;
 }
 
 int32_t flood_fill_light_grid(LightGridVolumes &grid) {
@@ -197,8 +202,8 @@ LightGridStatus bake_light_grid_volumes(const BSPData &data, float cell_size, Li
         return LightGridStatus::no_map;
     }
     LightGridVolumes grid;
-    if (!light_grid_dims(data, cell_size, limits.max_cells, grid.mins, grid.dims)) {
-        return LightGridStatus::too_many_cells;
+    if (!light_grid_dims(data, cell_size, limits.max_bytes, grid.mins, grid.dims)) {
+        return LightGridStatus::too_much_memory;
     }
     const size_t cell_count =
         static_cast<size_t>(grid.dims[0]) * static_cast<size_t>(grid.dims[1]) * static_cast<size_t>(grid.dims[2]);

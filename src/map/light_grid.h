@@ -29,20 +29,22 @@ struct LightGridSun {
 LightGridSun read_light_grid_sun(const std::vector<ParsedEntity> &entities);
 
 // Bounds on one bake. The defaults take any real map at any sensible cell size; a bake
-// asking for more gets no grid instead of exhausting memory or running for hours.
+// asking for more gets no grid instead of exhausting memory or running for minutes.
 struct LightGridLimits {
-    // Cells of the grid (each costs 18 bytes of colour, twice over while images are made).
-    uint64_t max_cells = 2ull * 1024 * 1024;
-    // Node visits plus polygon corner tests over all rays of the bake (a few
-    // nanoseconds each; the largest real map at a 64-unit cell needs about 0.1 of it).
-    uint64_t max_work = 4ull * 1024 * 1024 * 1024;
+    // Bytes the bake holds at its peak (light_grid_bytes).
+    uint64_t max_bytes = 256ull * 1024 * 1024;
+    // Node visits, face plane tests and polygon corner tests over all rays of the bake (a
+    // few nanoseconds each, so some seconds in all; v30_e3m4 needs about 0.12 of it at a
+    // 32-unit cell, and half of it at the 20-unit cell that is the finest max_bytes
+    // lets it have).
+    uint64_t max_work = 2ull * 1024 * 1024 * 1024;
 };
 
 enum class LightGridStatus {
     ok,
-    no_map,         // no models or no lighting
-    too_many_cells, // the cell size asks for more cells than LightGridLimits allows
-    too_much_work,  // the rays would cost more than LightGridLimits allows
+    no_map,          // no models or no lighting
+    too_much_memory, // the cell size asks for more bytes than LightGridLimits allows
+    too_much_work,   // the rays would cost more than LightGridLimits allows
 };
 
 struct LightGridCounts {
@@ -64,15 +66,20 @@ struct LightGridVolumes {
     size_t slice_bytes() const { return static_cast<size_t>(dims[0]) * static_cast<size_t>(dims[1]) * 3; }
 };
 
-// Every horizontal layer of the grid becomes six engine images, each with a fixed cost far
-// above that of a cell's colours, so a layer also counts as this many cells: a tall grid
-// of a cell or two per layer would otherwise ask for millions of images.
-constexpr uint64_t LIGHT_GRID_CELLS_PER_LAYER = 512;
+// What a grid costs at its peak: the six colour volumes and a flag per cell, plus one
+// volume's worth while it is copied into images (the map node lets each volume go once
+// its layers are images), and a fixed cost for each of the six images of every layer,
+// far above that of a texel, so that a tall grid of a cell or two per layer, which would
+// ask for millions of images, counts as what it is.
+constexpr uint64_t LIGHT_GRID_BYTES_PER_CELL = 6 * 3 + 1 + 3;
+constexpr uint64_t LIGHT_GRID_BYTES_PER_IMAGE = 1024;
 
-// Cell counts along each axis for the world box widened by one cell; false when the
-// total, with LIGHT_GRID_CELLS_PER_LAYER for each layer along z, exceeds `max_cells`
-// (dims are then unspecified).
-bool light_grid_dims(const BSPData &data, float cell_size, uint64_t max_cells, float mins[3], int32_t dims[3]);
+// Bytes of a grid of `dims` cells; saturates instead of overflowing.
+uint64_t light_grid_bytes(const int32_t dims[3]);
+
+// Cell counts along each axis for the world box widened by one cell; false when the grid
+// would need more than `max_bytes` (dims are then unspecified).
+bool light_grid_dims(const BSPData &data, float cell_size, uint64_t max_bytes, float mins[3], int32_t dims[3]);
 
 // Traces every open cell, adds the sun, then flood-fills solid cells next to open space
 // (up to four passes). On any status but ok the volumes are left empty.

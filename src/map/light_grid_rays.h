@@ -32,6 +32,9 @@ bool ray_reached_sky(const BSPData &data, const LightGridRayHit &hit);
 // segment crosses. Set up once per map: every raw face is tested from one node only (the
 // first, in node order, whose face range holds it), and each walk enters a node at most
 // once, so a damaged tree costs at most one visit per node and one test per face per ray.
+// The setup copies what the walks read (planes, children, the testable world faces and
+// their edges) into packed tables, so a ray touches neither the full node and face
+// records nor a face that cannot be hit.
 class LightGridTracer {
 public:
     explicit LightGridTracer(const BSPData &data);
@@ -39,13 +42,41 @@ public:
     void trace(int32_t node_index, const float origin[3], const float dir[3], float t_min, float t_max,
                LightGridRayHit &best_hit);
 
-    // Node visits plus face corner tests made so far, for the caller's work bound.
+    // Node visits, face plane tests and polygon corner tests made so far, for the caller's
+    // work bound.
     uint64_t work() const { return work_; }
 
 private:
-    struct FaceRange {
-        uint32_t first = 0;
-        uint32_t count = 0;
+    struct TraceNode {
+        float normal[3];
+        float dist;
+        int32_t children[2];
+        uint32_t first_face; // in faces_
+        uint32_t face_count;
+        bool usable; // its plane index is in range
+        int8_t axis; // 0, 1 or 2 when the normal is zero on the two other axes; -1 otherwise
+        // When every face of the node has the normal `face_n` or its opposite (as faces
+        // on their node's plane do), face_n . first corner of each face, turned to face_n,
+        // lies in [face_c_lo, face_c_hi]: a ray then meets all of their planes within one
+        // narrow range of distances.
+        bool one_plane;
+        float face_n[3];
+        float face_c_lo;
+        float face_c_hi;
+    };
+    struct TraceFace {
+        float normal[3];
+        float n_dot_first; // the plane: normal . p for its first corner
+        uint32_t first_edge; // in edges_
+        uint32_t edge_count;
+        int32_t parsed_index;
+        // 0, 1 or 2 when the normal is zero on the two other axes and every corner lies
+        // within AXIS_FACE_BOUND; -1 otherwise.
+        int8_t axis;
+    };
+    struct Edge {
+        float a[3]; // its first corner
+        float e[3]; // to the next corner
     };
     struct Segment {
         int32_t node;
@@ -53,14 +84,21 @@ private:
         float t_max;
     };
 
-    void test_faces(const FaceRange &range, const float origin[3], const float dir[3], float t_min, float t_max,
+    void find_common_plane(TraceNode &node) const;
+    bool holds(const TraceFace &face, const float h[3]) const;
+    template <int Axis>
+    bool holds_on_axis(const TraceFace &face, const float h[3]) const;
+    void test_faces(const TraceNode &node, const float origin[3], const float dir[3], float t_min, float t_max,
                     LightGridRayHit &best_hit);
 
-    const BSPData &data_;
-    std::vector<FaceRange> ranges_;
+    std::vector<TraceNode> nodes_;
+    std::vector<TraceFace> faces_;
+    std::vector<Edge> edges_;
+    bool tree_ = false; // no node can be reached twice, so walks need no marks
     std::vector<uint32_t> entered_stamp_;
     uint32_t stamp_ = 0;
     std::vector<Segment> stack_;
+    bool bounded_ray_ = false; // the current ray stays within AXIS_RAY_BOUND
     uint64_t work_ = 0;
 };
 

@@ -27,11 +27,11 @@ Dictionary TessarkBSP::bake_light_grid(float cell_size) const {
     const uint64_t t0 = Time::get_singleton()->get_ticks_msec();
 
     tessark::LightGridVolumes grid;
-    const tessark::LightGridStatus status = tessark::bake_light_grid_volumes(data, cell_size, grid);
-    if (status == tessark::LightGridStatus::too_many_cells) {
-        UtilityFunctions::printerr("[Tessark] Light grid not baked: cell size ", cell_size,
-                                   " asks for more than ", static_cast<int64_t>(tessark::LightGridLimits().max_cells),
-                                   " cells");
+    const tessark::LightGridLimits limits;
+    const tessark::LightGridStatus status = tessark::bake_light_grid_volumes(data, cell_size, grid, limits);
+    if (status == tessark::LightGridStatus::too_much_memory) {
+        UtilityFunctions::printerr("[Tessark] Light grid not baked: cell size ", cell_size, " needs more than ",
+                                   static_cast<int64_t>(limits.max_bytes / (1024 * 1024)), " MB");
         return result;
     }
     if (status != tessark::LightGridStatus::ok) {
@@ -45,9 +45,12 @@ Dictionary TessarkBSP::bake_light_grid(float cell_size) const {
     const size_t slice_bytes = grid.slice_bytes();
     Array dir_slices;
     dir_slices.resize(6);
+    // Each source volume feeds one engine direction and goes as soon as its layers are
+    // images, so the colours are held about once, not twice, while the images are made.
+    std::vector<uint8_t>().swap(grid.valid);
     for (int k = 0; k < 6; ++k) {
-        const std::vector<uint8_t> &volume =
-            grid.volumes[static_cast<size_t>(tessark::LIGHT_GRID_ENGINE_TO_SOURCE[k])];
+        std::vector<uint8_t> volume;
+        volume.swap(grid.volumes[static_cast<size_t>(tessark::LIGHT_GRID_ENGINE_TO_SOURCE[k])]);
         Array layers;
         layers.resize(grid.dims[2]);
         for (int32_t gz = 0; gz < grid.dims[2]; ++gz) {

@@ -49,9 +49,9 @@ TEST(FuzzRegressions, LightGridRefusesAGridOfMillionsOfThinLayers) {
     ASSERT_TRUE(parser.parse(bytes.data(), bytes.size()));
     float mins[3];
     int32_t dims[3];
-    EXPECT_FALSE(light_grid_dims(parser.get_data(), 64.0f, LightGridLimits().max_cells, mins, dims));
+    EXPECT_FALSE(light_grid_dims(parser.get_data(), 64.0f, LightGridLimits().max_bytes, mins, dims));
     LightGridVolumes grid;
-    EXPECT_EQ(bake_light_grid_volumes(parser.get_data(), 64.0f, grid), LightGridStatus::too_many_cells);
+    EXPECT_EQ(bake_light_grid_volumes(parser.get_data(), 64.0f, grid), LightGridStatus::too_much_memory);
 
     standin::set_echo(false);
     godot::Time::get_singleton(); // the engine clock lives as long as the process
@@ -71,7 +71,7 @@ TEST(FuzzRegressions, LightGridStillBakesANeedleOfFewLayers) {
     ASSERT_TRUE(parser.parse(bytes.data(), bytes.size()));
     float mins[3];
     int32_t dims[3];
-    ASSERT_TRUE(light_grid_dims(parser.get_data(), 64.0f, LightGridLimits().max_cells, mins, dims));
+    ASSERT_TRUE(light_grid_dims(parser.get_data(), 64.0f, LightGridLimits().max_bytes, mins, dims));
     EXPECT_EQ(dims[0], 1);
     EXPECT_EQ(dims[1], 1);
     EXPECT_EQ(dims[2], 102);

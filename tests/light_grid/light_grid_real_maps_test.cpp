@@ -103,3 +103,34 @@ TEST(LightGridRealMaps, GridsHaveTheDocumentedShape) {
         testsupport::take_log();
     }
 }
+
+// The largest real map bakes at a 32-unit cell within the default bounds (its grid digest
+// test bakes it), and a cell size far below that is refused by its memory alone, before
+// anything is allocated or traced, with one error line.
+TEST(LightGridRealMaps, FineCellsFitTheBoundAndTinyOnesDoNot) {
+    SKIP_WITHOUT_FIXTURES();
+    for (const testsupport::RealMap &map : testsupport::real_maps()) {
+        if (map.path.find("v30_e3m4.bsp") == std::string::npos) {
+            continue;
+        }
+        const uint64_t budget = LightGridLimits().max_bytes;
+        float mins[3];
+        int32_t dims[3];
+        ASSERT_TRUE(light_grid_dims(map.data(), 32.0f, budget, mins, dims));
+        EXPECT_EQ(godot::Vector3i(dims[0], dims[1], dims[2]), godot::Vector3i(208, 165, 76));
+        EXPECT_LT(light_grid_bytes(dims), budget / 2);
+        EXPECT_FALSE(light_grid_dims(map.data(), 16.0f, budget, mins, dims));
+
+        godot::TessarkBSP *node = memnew(godot::TessarkBSP);
+        ASSERT_EQ(node->load_bsp_from_data(testsupport::packed(map.bytes)), godot::OK);
+        testsupport::take_log();
+        EXPECT_TRUE(node->bake_light_grid(4.0f).is_empty());
+        const std::vector<standin::LogLine> log = testsupport::take_log();
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_TRUE(log[0].error);
+        EXPECT_EQ(log[0].text, "[Tessark] Light grid not baked: cell size 4.0 needs more than 256 MB");
+        memdelete(node);
+        return;
+    }
+    GTEST_SKIP() << "v30_e3m4.bsp is not among the fixtures";
+}

@@ -190,6 +190,61 @@ TEST(LightGridRays, FaceAtExactlyTheTraceLengthIsHit) {
     }
 }
 
+// The tracer's packed faces answer exactly as the polygon test on the parsed face, in the
+// 0.1 band along the edges (0.1 / 32 units wide for this square) and beyond it: for a face
+// on an axis plane with small coordinates and a ray of ordinary length (which take the
+// shorter tests of axis planes), the same face reaching past a million units, and rays
+// from three million units away (which do not).
+TEST(LightGridRays, PackedFacesAnswerAsThePolygonTest) {
+    const float offsets[] = {-0.2f, -0.01f, -0.0035f, -0.003f, -0.001f, 0.0f, 0.001f, 0.0029f,
+                             0.0031f, 0.0035f, 0.004f, 0.01f, 0.1f};
+    for (const float size : {32.0f, 4.0e6f}) {
+        facemap::FaceMap m;
+        m.textures = {{"wall", 16, 16, {}, {}, 0}};
+        m.texinfos = {facemap::texinfo(0, {0, 1, 0}, 0, {0, 0, 1}, 0)};
+        m.planes = {facemap::plane(1, 0, 0, 8)};
+        m.add_polygon(facemap::square_x(8, 16 - size, -16, size), 0, 0, 0, 0);
+        m.lighting = {1, 2, 3};
+        tessark::BSPNode node = facemap::node(0, facemap::leaf_child(0), facemap::leaf_child(1));
+        node.numfaces = 1;
+        m.nodes = {node};
+        m.leafs = {facemap::leaf(CONTENTS_SOLID), facemap::leaf(CONTENTS_EMPTY)};
+        m.models = {facemap::model(0, 0, 1)};
+        Parsed p(m.build());
+        ASSERT_EQ(p.data().faces.size(), 1u);
+        const ParsedFace &face = p.data().faces[0];
+        LightGridTracer tracer(p.data());
+        int hits = 0;
+        int misses = 0;
+        for (const float dy : offsets) {
+            for (const float dz : offsets) {
+                // Across the corner at y = 16, z = -16, along +x and slanted.
+                for (const float slant : {0.0f, 0.3f}) {
+                    for (const float far : {0.0f, 3.0e6f}) {
+                        const float length = std::sqrt(1 + 2 * slant * slant);
+                        const float dir[3] = {1 / length, slant / length, -slant / length};
+                        const float back = 8 + far; // along the ray from the corner
+                        const float origin[3] = {8 - back * dir[0], 16 + dy - back * dir[1],
+                                                 -16 - dz - back * dir[2]};
+                        LightGridRayHit hit;
+                        tracer.trace(0, origin, dir, 0, far > 0.0f ? 2 * far : LIGHT_GRID_MAX_TRACE, hit);
+                        const float t = ray_polygon_intersect(origin, dir, face);
+                        SCOPED_TRACE(testing::Message() << "size " << size << " dy " << dy << " dz " << dz
+                                                        << " slant " << slant << " from " << far);
+                        EXPECT_EQ(hit.face_index, t > 0.0f ? 0 : -1);
+                        if (t > 0.0f) {
+                            EXPECT_EQ(hit.t, t);
+                        }
+                        (t > 0.0f ? hits : misses) += 1;
+                    }
+                }
+            }
+        }
+        EXPECT_GT(hits, 0);
+        EXPECT_GT(misses, 0);
+    }
+}
+
 TEST(LightGridFill, NeighbourAveragesAndPassLimits) {
     struct Case {
         int dims;
@@ -238,16 +293,44 @@ TEST(LightGrid, CellCountsForOddCellSizes) {
     for (const Case &c : {Case{0, 1}, Case{-64, 1}, Case{-200, 2}, Case{nan, 1}, Case{inf, 1}, Case{48, 5}}) {
         float mins[3];
         int32_t dims[3];
-        ASSERT_TRUE(light_grid_dims(p.data(), c.cell_size, LightGridLimits().max_cells, mins, dims)) << c.cell_size;
+        ASSERT_TRUE(light_grid_dims(p.data(), c.cell_size, LightGridLimits().max_bytes, mins, dims)) << c.cell_size;
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(dims[i], c.dims) << c.cell_size;
         }
     }
     // A tiny cell asks for far more cells than any map honestly needs.
     LightGridVolumes g;
-    EXPECT_EQ(bake_light_grid_volumes(p.data(), 0.01f, g), LightGridStatus::too_many_cells);
-    EXPECT_EQ(bake_light_grid_volumes(p.data(), 1e-30f, g), LightGridStatus::too_many_cells);
+    EXPECT_EQ(bake_light_grid_volumes(p.data(), 0.01f, g), LightGridStatus::too_much_memory);
+    EXPECT_EQ(bake_light_grid_volumes(p.data(), 1e-30f, g), LightGridStatus::too_much_memory);
     EXPECT_TRUE(g.volumes[0].empty());
+}
+
+// The bound is the bake's peak memory: colour, flags and the copy in flight per cell, and
+// a fixed cost per image (six per layer); a grid of exactly the budget bakes.
+TEST(LightGrid, GridsAreBoundByTheBytesTheyNeed) {
+    const int32_t one[3] = {1, 1, 1};
+    EXPECT_EQ(light_grid_bytes(one), LIGHT_GRID_BYTES_PER_CELL + 6 * LIGHT_GRID_BYTES_PER_IMAGE);
+    const int32_t grid[3] = {208, 165, 76};
+    EXPECT_EQ(light_grid_bytes(grid), 208ull * 165 * 76 * 22 + 76ull * 6 * 1024);
+    const int32_t huge[3] = {INT32_MAX, INT32_MAX, INT32_MAX};
+    EXPECT_EQ(light_grid_bytes(huge), UINT64_MAX);
+    const int32_t needle[3] = {1, 1, INT32_MAX};
+    EXPECT_GT(light_grid_bytes(needle), 6ull * 1024 * INT32_MAX);
+
+    Parsed p(RoomMap().bytes());
+    float mins[3];
+    int32_t dims[3];
+    ASSERT_TRUE(light_grid_dims(p.data(), 1.0f, UINT64_MAX, mins, dims));
+    const uint64_t need = light_grid_bytes(dims);
+    EXPECT_TRUE(light_grid_dims(p.data(), 1.0f, need, mins, dims));
+    EXPECT_FALSE(light_grid_dims(p.data(), 1.0f, need - 1, mins, dims));
+    LightGridLimits tight;
+    tight.max_bytes = need - 1;
+    LightGridVolumes g;
+    EXPECT_EQ(bake_light_grid_volumes(p.data(), 1.0f, g, tight), LightGridStatus::too_much_memory);
+    EXPECT_TRUE(g.volumes[0].empty());
+    // Counts beyond a cell index are refused before any product is taken.
+    EXPECT_FALSE(light_grid_dims(p.data(), 1e-30f, UINT64_MAX, mins, dims));
 }
 
 TEST(LightGrid, DamagedTreesEndAndCostlyOnesAreRefused) {
