@@ -15,7 +15,7 @@ bool hidden_liquid(const ParsedFace &face, int32_t index, const SurfaceRules &ru
     return rules.world_planes != nullptr && rules.world_planes->covers(face);
 }
 
-void append_fan(const Polygon &piece, const ParsedFace &face, const FacePack *pack, const SurfaceRules &rules,
+void append_fan(VertexRange piece, const ParsedFace &face, const FacePack *pack, const SurfaceRules &rules,
                 const float colour[4], std::vector<SurfaceCorner> &out) {
     const bool has_uv2 = pack != nullptr && pack->has_lightmap && rules.atlas_w > 0 && rules.atlas_h > 0;
     for (size_t i = 2; i < piece.size(); ++i) {
@@ -73,7 +73,7 @@ std::vector<SurfaceCorner> surface_corners(const std::vector<ParsedFace> &faces,
             pieces.clear();
             subdivide_water_polygon(face.vertices, WATER_SUBDIVIDE, pieces, 0, budget);
             for (const Polygon &piece : pieces) {
-                append_fan(piece, face, pack, rules, colour, out);
+                append_fan(VertexRange(piece.data(), piece.size()), face, pack, rules, colour, out);
             }
         } else {
             append_fan(face.vertices, face, pack, rules, colour, out);

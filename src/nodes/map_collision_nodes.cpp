@@ -70,7 +70,7 @@ void add_triangle_body(Node3D *parent, const BSPData &data, int32_t model_index,
         if (!in_triangle_body(face, model_index)) {
             continue;
         }
-        const std::vector<ParsedVertex> &v = face.vertices;
+        const VertexRange &v = face.vertices;
         const Vector3 first = source_point_to_engine(v[0].pos[0], v[0].pos[1], v[0].pos[2], scale);
         for (size_t i = 2; i < v.size(); ++i) {
             *out++ = first;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -225,15 +226,21 @@ void BSPParser::parse_faces(const uint8_t *, size_t) {
         }
     }
 
-    // Pass 4: the kept faces, in file order.
+    // Pass 4: the kept faces, in file order, their vertices back to back in one store.
     int32_t water_faces_culled = 0;
     size_t kept = 0;
+    size_t kept_vertices = 0;
     for (size_t f = 0; f < face_count; ++f) {
         water_faces_culled += state[f] == FaceState::Culled;
-        kept += state[f] == FaceState::Kept;
+        if (state[f] == FaceState::Kept) {
+            ++kept;
+            kept_vertices += first_vertex[f + 1] - first_vertex[f];
+        }
     }
     std::vector<ParsedFace> &faces = bsp_data.faces;
     faces.reserve(kept);
+    std::vector<ParsedVertex> store;
+    store.reserve(kept_vertices); // never grows below, so the ranges taken stay valid
     std::vector<float> st; // s and t of the current face's vertices
     for (size_t f = 0; f < face_count; ++f) {
         if (state[f] != FaceState::Kept) {
@@ -269,7 +276,7 @@ void BSPParser::parse_faces(const uint8_t *, size_t) {
         const float tex_h = static_cast<float>(face.texture_height);
         float min_s = 1e30f, max_s = -1e30f, min_t = 1e30f, max_t = -1e30f;
         st.resize(2 * vertex_count);
-        face.vertices.reserve(vertex_count);
+        const size_t first = store.size();
         for (size_t k = 0; k < vertex_count; ++k) {
             const float *point = vertexes[indices[k]].point;
             const float s = dot3(point, face.s_axis) + face.s_offset;
@@ -284,16 +291,18 @@ void BSPParser::parse_faces(const uint8_t *, size_t) {
             vertex.uv[0] = s / tex_w;
             vertex.uv[1] = t / tex_h;
             vertex.lightmap_uv[0] = vertex.lightmap_uv[1] = 0.5f;
-            face.vertices.push_back(vertex);
+            store.push_back(vertex);
             // Comparisons, so that a coordinate that is not a number never becomes an extent.
             if (s < min_s) min_s = s;
             if (s > max_s) max_s = s;
             if (t < min_t) min_t = t;
             if (t > max_t) max_t = t;
         }
+        ParsedVertex *written = store.data() + first;
+        face.vertices = VertexRange(written, vertex_count);
 
         // A face without vertices keeps the single-luxel default extents.
-        if (!face.vertices.empty()) {
+        if (vertex_count > 0) {
             const LightmapExtents extents = lightmap_extents(min_s, max_s, min_t, max_t);
             face.lm_mins_s = extents.mins_s;
             face.lm_mins_t = extents.mins_t;
@@ -307,8 +316,8 @@ void BSPParser::parse_faces(const uint8_t *, size_t) {
                 const float lm_s = static_cast<float>(face.lm_mins_s);
                 const float lm_t = static_cast<float>(face.lm_mins_t);
                 for (size_t k = 0; k < vertex_count; ++k) {
-                    face.vertices[k].lightmap_uv[0] = ((st[2 * k] / 16.0f - lm_s) + 0.5f) / lm_w;
-                    face.vertices[k].lightmap_uv[1] = ((st[2 * k + 1] / 16.0f - lm_t) + 0.5f) / lm_h;
+                    written[k].lightmap_uv[0] = ((st[2 * k] / 16.0f - lm_s) + 0.5f) / lm_w;
+                    written[k].lightmap_uv[1] = ((st[2 * k + 1] / 16.0f - lm_t) + 0.5f) / lm_h;
                 }
             }
         } else {
@@ -318,6 +327,8 @@ void BSPParser::parse_faces(const uint8_t *, size_t) {
         bsp_data.raw_to_parsed[f] = static_cast<int32_t>(faces.size());
         faces.push_back(std::move(face));
     }
+    // Moving the vector into the shared store keeps its buffer, and with it every range.
+    bsp_data.face_vertex_store = std::make_shared<const std::vector<ParsedVertex>>(std::move(store));
 
     if (water_faces_culled > 0) {
         std::fprintf(stderr, "[BSP] Culled %d internal water faces\n", water_faces_culled);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "map/surface_groups.h"
@@ -12,6 +13,7 @@
 #include "map/surface_planes.h"
 #include "map/surface_subdivide.h"
 #include "map/surface_triangles.h"
+#include "support/face_vertices.h"
 
 using namespace tessark;
 
@@ -27,6 +29,7 @@ ParsedFace face_of(const std::vector<Corner> &corners, Corner normal, const std:
     for (int k = 0; k < 3; ++k) {
         f.normal[k] = normal[static_cast<size_t>(k)];
     }
+    std::vector<ParsedVertex> vertices;
     for (const Corner &c : corners) {
         ParsedVertex v{};
         for (int k = 0; k < 3; ++k) {
@@ -37,8 +40,9 @@ ParsedFace face_of(const std::vector<Corner> &corners, Corner normal, const std:
         v.uv[1] = c[1] / 16.0f;
         v.lightmap_uv[0] = c[0] / 300.0f;
         v.lightmap_uv[1] = c[1] / 64.0f;
-        f.vertices.push_back(v);
+        vertices.push_back(v);
     }
+    f.vertices = testsupport::kept_vertices(std::move(vertices));
     return f;
 }
 
