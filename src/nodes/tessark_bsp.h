@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -101,10 +102,11 @@ private:
     void build_lightstyle_image();
     // Collision of a build: the world's hull as one trimesh body, the convex shapes of a
     // brush model (or of the world's liquids), and the metadata of a body that carries
-    // map collision.
+    // map collision. `model_face_count` is how many parsed faces the model owns, from the
+    // build's index of the faces of every model.
     void build_hull_collision(Node3D *parent, int32_t model_index, int32_t hull_index, const String &body_name,
                               uint32_t collision_layer);
-    void build_brush_convex(Node3D *parent, int32_t model_index, int32_t contents_filter);
+    void build_brush_convex(Node3D *parent, int32_t model_index, int32_t contents_filter, size_t model_face_count);
     void mark_bsp_carrier(Node3D *body, int32_t model_index, int32_t blocking_contents);
     ModelLightmaps build_model_lightmaps(const std::vector<int32_t> &model_faces, int32_t &lit_face_count);
     void rebake_lightstyle(int32_t style_index);

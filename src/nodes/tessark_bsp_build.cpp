@@ -393,7 +393,7 @@ void TessarkBSP::build_mesh() {
             water->set_collision_mask(0);
             water->set_monitorable(true);
             water->set_monitoring(false);
-            build_brush_convex(water, 0, tessark::CONTENTS_WATER);
+            build_brush_convex(water, 0, tessark::CONTENTS_WATER, faces.size());
             if (water->get_child_count() > 0) {
                 model_node->add_child(water);
             } else {
@@ -401,7 +401,7 @@ void TessarkBSP::build_mesh() {
             }
             clock.log_timing("water volumes");
         } else {
-            build_brush_convex(model_node, m, 0);
+            build_brush_convex(model_node, m, 0, faces.size());
             if (model_node->get_child_count() > 0) {
                 mark_bsp_carrier(model_node, m, 0);
                 add_volume(model_node);
