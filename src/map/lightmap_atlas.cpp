@@ -67,8 +67,37 @@ int32_t leading_styles(const uint8_t styles[4]) {
     return n;
 }
 
+FacePack &FacePackIndex::operator[](int32_t index) {
+    if (packs_.empty()) {
+        first_ = index;
+    } else if (index < first_) {
+        const size_t grow = static_cast<size_t>(first_ - index);
+        packs_.insert(packs_.begin(), grow, FacePack());
+        present_.insert(present_.begin(), grow, 0);
+        first_ = index;
+    }
+    const size_t at = static_cast<size_t>(index - first_);
+    if (at >= packs_.size()) {
+        packs_.resize(at + 1);
+        present_.resize(at + 1, 0);
+    }
+    if (present_[at] == 0) {
+        present_[at] = 1;
+        ++count_;
+    }
+    return packs_[at];
+}
+
+const FacePack *FacePackIndex::find(int32_t index) const {
+    if (index < first_ || static_cast<uint64_t>(index - first_) >= packs_.size()) {
+        return nullptr;
+    }
+    const size_t at = static_cast<size_t>(index - first_);
+    return present_[at] != 0 ? &packs_[at] : nullptr;
+}
+
 void pack_model_lightmaps(const BSPData &data, const std::vector<int32_t> &model_faces,
-                          std::vector<AtlasPagePlan> &pages, std::map<int32_t, FacePack> &face_pack_by_index,
+                          std::vector<AtlasPagePlan> &pages, FacePackIndex &face_pack_by_index,
                           int32_t &lit_face_count) {
     pages.emplace_back();
     const uint64_t lighting_size = data.lighting.size();

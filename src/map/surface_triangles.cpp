@@ -56,7 +56,7 @@ void style_colour(const uint8_t styles[4], float out[4]) {
 }
 
 std::vector<SurfaceCorner> surface_corners(const std::vector<ParsedFace> &faces, const std::vector<int32_t> &face_list,
-                                           const std::map<int32_t, FacePack> &face_pack_by_index,
+                                           const FacePackIndex &face_pack_by_index,
                                            const SurfaceRules &rules, SubdivisionBudget &budget) {
     std::vector<SurfaceCorner> out;
     std::vector<Polygon> pieces;
@@ -65,8 +65,7 @@ std::vector<SurfaceCorner> surface_corners(const std::vector<ParsedFace> &faces,
         if (face.vertices.size() < 3 || hidden_liquid(face, index, rules)) {
             continue;
         }
-        const auto pack_it = face_pack_by_index.find(index);
-        const FacePack *pack = pack_it == face_pack_by_index.end() ? nullptr : &pack_it->second;
+        const FacePack *pack = face_pack_by_index.find(index);
         float colour[4];
         style_colour(face.styles, colour);
         if (rules.waves) {

@@ -94,7 +94,7 @@ private:
     // The lightmap pages of one model while it is built.
     struct ModelLightmaps {
         std::vector<tessark::AtlasPagePlan> pages;
-        std::map<int32_t, tessark::FacePack> face_pack_by_index;
+        tessark::FacePackIndex face_pack_by_index;
         std::vector<std::array<Ref<ImageTexture>, 4>> layer_textures; // shader mode, per page and style slot
         std::vector<Ref<ImageTexture>> blended;                       // CPU mode, per page
     };

@@ -224,7 +224,7 @@ TEST(SurfaceGroups, UnlitFacesJoinThePageOfTheFirstLitFaceOfTheirTexture) {
         face_of(rect_z(0, 0, 1, 1, 0), {0, 0, 1}, "b"), face_of(rect_z(0, 0, 1, 1, 0), {0, 0, 1}, "a"),
         face_of(rect_z(0, 0, 1, 1, 0), {0, 0, 1}, "a"), face_of(rect_z(0, 0, 1, 1, 0), {0, 0, 1}, "a"),
         face_of(rect_z(0, 0, 1, 1, 0), {0, 0, 1}, "c")};
-    std::map<int32_t, FacePack> packs;
+    FacePackIndex packs;
     packs[1] = FacePack{2, 0, 0, true, 1};
     packs[2] = FacePack{3, 0, 0, true, 1};
     packs[3] = FacePack{}; // a candidate without a place
@@ -256,7 +256,7 @@ TEST(SurfaceTriangles, FansCornersColoursAndSecondCoordinates) {
     std::vector<ParsedFace> faces = {face_of(rect_z(0, 0, 32, 32, 0), {0, 0, 1}, "wall")};
     faces[0].lightmap_width = 3;
     faces[0].lightmap_height = 3;
-    std::map<int32_t, FacePack> packs;
+    FacePackIndex packs;
     packs[0] = FacePack{0, 9, 2, true, 1};
     SurfaceRules rules;
     rules.atlas_w = 512;

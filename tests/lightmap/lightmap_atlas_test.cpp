@@ -26,7 +26,7 @@ ParsedFace lit_face(int32_t w, int32_t h, int32_t offset, std::array<uint8_t, 4>
 
 struct Packed {
     std::vector<AtlasPagePlan> pages;
-    std::map<int32_t, FacePack> packs;
+    FacePackIndex packs;
     int32_t lit = 0;
 };
 
