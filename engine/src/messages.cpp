@@ -12,6 +12,7 @@ struct LogState {
 	std::vector<standin::LogLine> lines;
 	std::vector<std::string> messages;
 	bool echo = true;
+	void (*observer)(const standin::LogLine &) = nullptr;
 };
 
 // Never destroyed: objects freed while the process shuts down may still report.
@@ -29,6 +30,7 @@ void clear_log() { state().lines.clear(); }
 const std::vector<std::string> &engine_messages() { return state().messages; }
 void clear_engine_messages() { state().messages.clear(); }
 void set_echo(bool p_echo) { state().echo = p_echo; }
+void set_log_observer(void (*p_observer)(const LogLine &)) { state().observer = p_observer; }
 
 std::string to_utf8(const godot::String &p_string) {
 	const godot::CharString cs = p_string.utf8();
@@ -39,6 +41,9 @@ namespace detail {
 
 void append_log_line(bool p_error, const std::string &p_text) {
 	state().lines.push_back({ p_error, p_text });
+	if (state().observer != nullptr) {
+		state().observer(state().lines.back());
+	}
 	if (state().echo) {
 		std::fprintf(p_error ? stderr : stdout, "%s\n", p_text.c_str());
 	}

@@ -67,8 +67,37 @@ int32_t leading_styles(const uint8_t styles[4]) {
     return n;
 }
 
+FacePack &FacePackIndex::operator[](int32_t index) {
+    if (packs_.empty()) {
+        first_ = index;
+    } else if (index < first_) {
+        const size_t grow = static_cast<size_t>(first_ - index);
+        packs_.insert(packs_.begin(), grow, FacePack());
+        present_.insert(present_.begin(), grow, 0);
+        first_ = index;
+    }
+    const size_t at = static_cast<size_t>(index - first_);
+    if (at >= packs_.size()) {
+        packs_.resize(at + 1);
+        present_.resize(at + 1, 0);
+    }
+    if (present_[at] == 0) {
+        present_[at] = 1;
+        ++count_;
+    }
+    return packs_[at];
+}
+
+const FacePack *FacePackIndex::find(int32_t index) const {
+    if (index < first_ || static_cast<uint64_t>(index - first_) >= packs_.size()) {
+        return nullptr;
+    }
+    const size_t at = static_cast<size_t>(index - first_);
+    return present_[at] != 0 ? &packs_[at] : nullptr;
+}
+
 void pack_model_lightmaps(const BSPData &data, const std::vector<int32_t> &model_faces,
-                          std::vector<AtlasPagePlan> &pages, std::map<int32_t, FacePack> &face_pack_by_index,
+                          std::vector<AtlasPagePlan> &pages, FacePackIndex &face_pack_by_index,
                           int32_t &lit_face_count) {
     pages.emplace_back();
     const uint64_t lighting_size = data.lighting.size();
@@ -132,18 +161,24 @@ void write_layer_pixels(int layer_index, const uint8_t styles[4], int32_t lightm
     const uint64_t luxels = luxel_count(lm_width, lm_height);
     const uint64_t size = lighting.size();
     const uint64_t layer_start = static_cast<uint64_t>(lightmap_offset) + layer_index * luxels * 3;
-    for (uint64_t p = 0; p < luxels; ++p) {
-        const uint64_t src = layer_start + p * 3;
-        if (src + 2 >= size) {
-            return;
-        }
-        const int64_t px = atlas_x + static_cast<int64_t>(p % static_cast<uint64_t>(lm_width));
-        const int64_t py = atlas_y + static_cast<int64_t>(p / static_cast<uint64_t>(lm_width));
-        if (px >= 0 && px < atlas_width && py >= 0 && py < atlas_height) {
-            uint8_t *out = dest + (static_cast<size_t>(py) * static_cast<size_t>(atlas_width) + static_cast<size_t>(px)) * 3;
-            out[0] = lighting[src];
-            out[1] = lighting[src + 1];
-            out[2] = lighting[src + 2];
+    // Row by row, in luxel order, so that no luxel needs a division to find its place.
+    uint64_t p = 0;
+    for (int32_t y = 0; y < lm_height; ++y) {
+        const int64_t py = static_cast<int64_t>(atlas_y) + y;
+        const bool row_inside = py >= 0 && py < atlas_height;
+        for (int32_t x = 0; x < lm_width; ++x, ++p) {
+            const uint64_t src = layer_start + p * 3;
+            if (src + 2 >= size) {
+                return;
+            }
+            const int64_t px = static_cast<int64_t>(atlas_x) + x;
+            if (row_inside && px >= 0 && px < atlas_width) {
+                uint8_t *out =
+                    dest + (static_cast<size_t>(py) * static_cast<size_t>(atlas_width) + static_cast<size_t>(px)) * 3;
+                out[0] = lighting[src];
+                out[1] = lighting[src + 1];
+                out[2] = lighting[src + 2];
+            }
         }
     }
 }
@@ -156,29 +191,35 @@ void bake_lightmap_pixels(const uint8_t styles[4], int32_t lightmap_offset, int3
     }
     const uint64_t luxels = luxel_count(lm_width, lm_height);
     const uint64_t size = lighting.size();
-    for (uint64_t p = 0; p < luxels; ++p) {
-        float rgb[3] = {0.0f, 0.0f, 0.0f};
-        for (int s = 0; s < 4; ++s) {
-            if (styles[s] > MAX_STYLE) {
-                break;
+    // Row by row, in luxel order, so that no luxel needs a division to find its place.
+    uint64_t p = 0;
+    for (int32_t y = 0; y < lm_height; ++y) {
+        const int64_t py = static_cast<int64_t>(atlas_y) + y;
+        const bool row_inside = py >= 0 && py < atlas_height;
+        for (int32_t x = 0; x < lm_width; ++x, ++p) {
+            float rgb[3] = {0.0f, 0.0f, 0.0f};
+            for (int s = 0; s < 4; ++s) {
+                if (styles[s] > MAX_STYLE) {
+                    break;
+                }
+                const float brightness = lightstyle_values[styles[s]];
+                const uint64_t ofs = static_cast<uint64_t>(lightmap_offset) + (s * luxels + p) * 3;
+                if (ofs + 2 >= size) {
+                    break;
+                }
+                for (int c = 0; c < 3; ++c) {
+                    rgb[c] += static_cast<float>(lighting[ofs + static_cast<uint64_t>(c)]) * brightness;
+                }
             }
-            const float brightness = lightstyle_values[styles[s]];
-            const uint64_t ofs = static_cast<uint64_t>(lightmap_offset) + (s * luxels + p) * 3;
-            if (ofs + 2 >= size) {
-                break;
-            }
-            for (int c = 0; c < 3; ++c) {
-                rgb[c] += static_cast<float>(lighting[ofs + static_cast<uint64_t>(c)]) * brightness;
-            }
-        }
-        const int64_t px = atlas_x + static_cast<int64_t>(p % static_cast<uint64_t>(lm_width));
-        const int64_t py = atlas_y + static_cast<int64_t>(p / static_cast<uint64_t>(lm_width));
-        if (px >= 0 && px < atlas_width && py >= 0 && py < atlas_height) {
-            uint8_t *out = dest + (static_cast<size_t>(py) * static_cast<size_t>(atlas_width) + static_cast<size_t>(px)) * 3;
-            for (int c = 0; c < 3; ++c) {
-                // Clamped first, so that a NaN or infinite brightness still gives a byte.
-                const float v = rgb[c] >= 255.0f ? 255.0f : (rgb[c] > 0.0f ? rgb[c] : 0.0f);
-                out[c] = static_cast<uint8_t>(v);
+            const int64_t px = static_cast<int64_t>(atlas_x) + x;
+            if (row_inside && px >= 0 && px < atlas_width) {
+                uint8_t *out =
+                    dest + (static_cast<size_t>(py) * static_cast<size_t>(atlas_width) + static_cast<size_t>(px)) * 3;
+                for (int c = 0; c < 3; ++c) {
+                    // Clamped first, so that a NaN or infinite brightness still gives a byte.
+                    const float v = rgb[c] >= 255.0f ? 255.0f : (rgb[c] > 0.0f ? rgb[c] : 0.0f);
+                    out[c] = static_cast<uint8_t>(v);
+                }
             }
         }
     }

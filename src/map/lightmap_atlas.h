@@ -48,11 +48,30 @@ struct FacePack {
     int32_t n_styles = 0;
 };
 
+// The packs of one model's faces by parsed face index. A model's faces lie close together
+// in the face list, so the packs are held densely over the span of indices seen, and a
+// lookup is one index instead of a tree walk: the build looks every face up several times.
+class FacePackIndex {
+public:
+    // The pack of `index`, added in its default state when absent.
+    FacePack &operator[](int32_t index);
+    // The pack of `index`, or null when the face has none.
+    const FacePack *find(int32_t index) const;
+    // Faces that have a pack.
+    size_t size() const { return count_; }
+
+private:
+    int64_t first_ = 0;
+    std::vector<FacePack> packs_;
+    std::vector<uint8_t> present_;
+    size_t count_ = 0;
+};
+
 // Packs the lightmaps of one model's faces (indices into data.faces, in order) onto
 // pages. Every candidate face (not a tool texture, more than two vertices) gets an entry
 // in face_pack_by_index; `lit_face_count` counts the packed ones.
 void pack_model_lightmaps(const BSPData &data, const std::vector<int32_t> &model_faces,
-                          std::vector<AtlasPagePlan> &pages, std::map<int32_t, FacePack> &face_pack_by_index,
+                          std::vector<AtlasPagePlan> &pages, FacePackIndex &face_pack_by_index,
                           int32_t &lit_face_count);
 
 // Sets w and h of a page from its packer: the grown width, and the used height (at least 1).

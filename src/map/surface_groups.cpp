@@ -2,21 +2,12 @@
 
 namespace tessark {
 
-namespace {
-
-const FacePack *pack_of(const std::map<int32_t, FacePack> &face_pack_by_index, int32_t index) {
-    const auto it = face_pack_by_index.find(index);
-    return it == face_pack_by_index.end() ? nullptr : &it->second;
-}
-
-} // namespace
-
 std::map<TexturePageKey, std::vector<int32_t>>
 group_by_texture_and_page(const std::vector<ParsedFace> &faces, const std::vector<int32_t> &group_faces,
-                          const std::map<int32_t, FacePack> &face_pack_by_index) {
+                          const FacePackIndex &face_pack_by_index) {
     std::map<std::string, int32_t> tex_page;
     for (const int32_t index : group_faces) {
-        const FacePack *pack = pack_of(face_pack_by_index, index);
+        const FacePack *pack = face_pack_by_index.find(index);
         if (pack != nullptr && pack->has_lightmap) {
             // The first lit face of a texture wins.
             tex_page.emplace(faces[static_cast<size_t>(index)].texture_name, pack->page);
@@ -25,7 +16,7 @@ group_by_texture_and_page(const std::vector<ParsedFace> &faces, const std::vecto
     std::map<TexturePageKey, std::vector<int32_t>> tex_groups;
     for (const int32_t index : group_faces) {
         const std::string &name = faces[static_cast<size_t>(index)].texture_name;
-        const FacePack *pack = pack_of(face_pack_by_index, index);
+        const FacePack *pack = face_pack_by_index.find(index);
         int32_t page = -1;
         if (pack != nullptr && pack->has_lightmap) {
             page = pack->page;

@@ -18,7 +18,7 @@ using TexturePageKey = std::pair<std::string, int32_t>;
 // page joins the page of the first lit face of its texture in the group, else page -1.
 std::map<TexturePageKey, std::vector<int32_t>>
 group_by_texture_and_page(const std::vector<ParsedFace> &faces, const std::vector<int32_t> &group_faces,
-                          const std::map<int32_t, FacePack> &face_pack_by_index);
+                          const FacePackIndex &face_pack_by_index);
 
 // The frame names of an animated texture ("+0name" to "+9name", or "+aname" to "+jname"),
 // always from the first frame; empty for a name that is no frame of a series.

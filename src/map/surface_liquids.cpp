@@ -48,7 +48,7 @@ int face_side(const ParsedFace &face) {
 
 double poly_area(const ParsedFace &face) {
     double area = 0.0;
-    const std::vector<ParsedVertex> &v = face.vertices;
+    const VertexRange &v = face.vertices;
     for (size_t i = 2; i < v.size(); ++i) {
         float a[3];
         float b[3];

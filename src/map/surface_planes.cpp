@@ -1,5 +1,6 @@
 #include "map/surface_planes.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "parsers/bsp_parser.h"
@@ -80,22 +81,28 @@ void WorldPlaneBoxes::build(const std::vector<ParsedFace> &faces) {
             is_sky_texture(face.texture_name)) {
             continue;
         }
-        boxes_[plane_key(face)].push_back(face_aabb(face));
+        boxes_.emplace_back(plane_key(face), face_aabb(face));
     }
+    std::stable_sort(boxes_.begin(), boxes_.end(),
+                     [](const std::pair<PlaneKey, FaceAABB> &a, const std::pair<PlaneKey, FaceAABB> &b) {
+                         return a.first < b.first;
+                     });
 }
 
 bool WorldPlaneBoxes::covers(const ParsedFace &face) {
-    const auto it = boxes_.find(plane_key(face));
-    if (it == boxes_.end()) {
+    const PlaneKey key = plane_key(face);
+    auto it = std::lower_bound(boxes_.begin(), boxes_.end(), key,
+                               [](const std::pair<PlaneKey, FaceAABB> &entry, const PlaneKey &k) { return entry.first < k; });
+    if (it == boxes_.end() || it->first != key) {
         return false;
     }
     const FaceAABB box = face_aabb(face);
-    for (const FaceAABB &solid : it->second) {
+    for (; it != boxes_.end() && it->first == key; ++it) {
         if (tests_left_ == 0) {
             return false;
         }
         --tests_left_;
-        if (boxes_overlap(box, solid, 0.5f) && boxes_share_area(box, solid, 0.5f)) {
+        if (boxes_overlap(box, it->second, 0.5f) && boxes_share_area(box, it->second, 0.5f)) {
             return true;
         }
     }

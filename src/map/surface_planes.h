@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "parsers/bsp_data.h"
@@ -51,7 +52,9 @@ public:
     static constexpr uint64_t BOX_TEST_BUDGET = uint64_t(1) << 26;
 
 private:
-    std::map<PlaneKey, std::vector<FaceAABB>> boxes_;
+    // Sorted by plane, each plane's boxes in face order: one block per plane, found by a
+    // binary search, without a tree node and a list per plane.
+    std::vector<std::pair<PlaneKey, FaceAABB>> boxes_;
     uint64_t tests_left_ = BOX_TEST_BUDGET;
 };
 

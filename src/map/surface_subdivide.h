@@ -26,5 +26,9 @@ using Polygon = std::vector<ParsedVertex>;
 // more than `size`, and appends the pieces to `out` in the face's winding.
 void subdivide_water_polygon(const Polygon &poly, float size, std::vector<Polygon> &out, int depth,
                              SubdivisionBudget &budget);
+inline void subdivide_water_polygon(VertexRange poly, float size, std::vector<Polygon> &out, int depth,
+                                    SubdivisionBudget &budget) {
+    subdivide_water_polygon(Polygon(poly.begin(), poly.end()), size, out, depth, budget);
+}
 
 } // namespace tessark

@@ -15,7 +15,7 @@ bool hidden_liquid(const ParsedFace &face, int32_t index, const SurfaceRules &ru
     return rules.world_planes != nullptr && rules.world_planes->covers(face);
 }
 
-void append_fan(const Polygon &piece, const ParsedFace &face, const FacePack *pack, const SurfaceRules &rules,
+void append_fan(VertexRange piece, const ParsedFace &face, const FacePack *pack, const SurfaceRules &rules,
                 const float colour[4], std::vector<SurfaceCorner> &out) {
     const bool has_uv2 = pack != nullptr && pack->has_lightmap && rules.atlas_w > 0 && rules.atlas_h > 0;
     for (size_t i = 2; i < piece.size(); ++i) {
@@ -56,7 +56,7 @@ void style_colour(const uint8_t styles[4], float out[4]) {
 }
 
 std::vector<SurfaceCorner> surface_corners(const std::vector<ParsedFace> &faces, const std::vector<int32_t> &face_list,
-                                           const std::map<int32_t, FacePack> &face_pack_by_index,
+                                           const FacePackIndex &face_pack_by_index,
                                            const SurfaceRules &rules, SubdivisionBudget &budget) {
     std::vector<SurfaceCorner> out;
     std::vector<Polygon> pieces;
@@ -65,15 +65,14 @@ std::vector<SurfaceCorner> surface_corners(const std::vector<ParsedFace> &faces,
         if (face.vertices.size() < 3 || hidden_liquid(face, index, rules)) {
             continue;
         }
-        const auto pack_it = face_pack_by_index.find(index);
-        const FacePack *pack = pack_it == face_pack_by_index.end() ? nullptr : &pack_it->second;
+        const FacePack *pack = face_pack_by_index.find(index);
         float colour[4];
         style_colour(face.styles, colour);
         if (rules.waves) {
             pieces.clear();
             subdivide_water_polygon(face.vertices, WATER_SUBDIVIDE, pieces, 0, budget);
             for (const Polygon &piece : pieces) {
-                append_fan(piece, face, pack, rules, colour, out);
+                append_fan(VertexRange(piece.data(), piece.size()), face, pack, rules, colour, out);
             }
         } else {
             append_fan(face.vertices, face, pack, rules, colour, out);

@@ -37,7 +37,7 @@ void style_colour(const uint8_t styles[4], float out[4]);
 
 // Triangle fans (corner 0, i-1, i) of the drawable faces of one surface, in face order.
 std::vector<SurfaceCorner> surface_corners(const std::vector<ParsedFace> &faces, const std::vector<int32_t> &face_list,
-                                           const std::map<int32_t, FacePack> &face_pack_by_index,
+                                           const FacePackIndex &face_pack_by_index,
                                            const SurfaceRules &rules, SubdivisionBudget &budget);
 
 } // namespace tessark

@@ -70,7 +70,7 @@ void add_triangle_body(Node3D *parent, const BSPData &data, int32_t model_index,
         if (!in_triangle_body(face, model_index)) {
             continue;
         }
-        const std::vector<ParsedVertex> &v = face.vertices;
+        const VertexRange &v = face.vertices;
         const Vector3 first = source_point_to_engine(v[0].pos[0], v[0].pos[1], v[0].pos[2], scale);
         for (size_t i = 2; i < v.size(); ++i) {
             *out++ = first;
@@ -86,10 +86,12 @@ void add_triangle_body(Node3D *parent, const BSPData &data, int32_t model_index,
     mark_collision_carrier(body, model_index, 0, scale);
     Ref<ConcavePolygonShape3D> shape;
     shape.instantiate();
-    shape->set_faces(corners);
     CollisionShape3D *shape_node = memnew(CollisionShape3D);
     shape_node->set_name("CollisionShape3D");
+    // The node takes the shape while it is still empty: a node handed a filled shape makes
+    // the engine send every face to the physics server again (as costly as set_faces).
     shape_node->set_shape(shape);
+    shape->set_faces(corners);
     body->add_child(shape_node);
     parent->add_child(body);
     UtilityFunctions::print("[Tessark] Hull 0 collision: ", face_count, " faces (", corner_count / 3,

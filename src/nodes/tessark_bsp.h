@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -93,7 +94,7 @@ private:
     // The lightmap pages of one model while it is built.
     struct ModelLightmaps {
         std::vector<tessark::AtlasPagePlan> pages;
-        std::map<int32_t, tessark::FacePack> face_pack_by_index;
+        tessark::FacePackIndex face_pack_by_index;
         std::vector<std::array<Ref<ImageTexture>, 4>> layer_textures; // shader mode, per page and style slot
         std::vector<Ref<ImageTexture>> blended;                       // CPU mode, per page
     };
@@ -101,10 +102,11 @@ private:
     void build_lightstyle_image();
     // Collision of a build: the world's hull as one trimesh body, the convex shapes of a
     // brush model (or of the world's liquids), and the metadata of a body that carries
-    // map collision.
+    // map collision. `model_face_count` is how many parsed faces the model owns, from the
+    // build's index of the faces of every model.
     void build_hull_collision(Node3D *parent, int32_t model_index, int32_t hull_index, const String &body_name,
                               uint32_t collision_layer);
-    void build_brush_convex(Node3D *parent, int32_t model_index, int32_t contents_filter);
+    void build_brush_convex(Node3D *parent, int32_t model_index, int32_t contents_filter, size_t model_face_count);
     void mark_bsp_carrier(Node3D *body, int32_t model_index, int32_t blocking_contents);
     ModelLightmaps build_model_lightmaps(const std::vector<int32_t> &model_faces, int32_t &lit_face_count);
     void rebake_lightstyle(int32_t style_index);

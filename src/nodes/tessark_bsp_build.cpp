@@ -199,7 +199,7 @@ TessarkBSP::ModelLightmaps TessarkBSP::build_model_lightmaps(const std::vector<i
                 buffer.resize(bytes); // zero-filled: padding luxels stay black
                 for (const int32_t index : page.face_indices) {
                     const tessark::ParsedFace &face = data.faces[static_cast<size_t>(index)];
-                    const tessark::FacePack &pack = lightmaps.face_pack_by_index[index];
+                    const tessark::FacePack &pack = *lightmaps.face_pack_by_index.find(index);
                     if (l < pack.n_styles) {
                         tessark::write_layer_pixels(l, face.styles, face.lightmap_offset, face.lightmap_width,
                                                     face.lightmap_height, pack.atlas_x, pack.atlas_y, page.w, page.h,
@@ -216,7 +216,7 @@ TessarkBSP::ModelLightmaps TessarkBSP::build_model_lightmaps(const std::vector<i
         const int32_t atlas_idx = static_cast<int32_t>(lm_atlases.size());
         for (const int32_t index : page.face_indices) {
             const tessark::ParsedFace &face = data.faces[static_cast<size_t>(index)];
-            const tessark::FacePack &pack = lightmaps.face_pack_by_index[index];
+            const tessark::FacePack &pack = *lightmaps.face_pack_by_index.find(index);
             tessark::bake_lightmap_pixels(face.styles, face.lightmap_offset, face.lightmap_width, face.lightmap_height,
                                           pack.atlas_x, pack.atlas_y, page.w, page.h, buffer.ptrw(), data.lighting,
                                           lightstyle_values.data());
@@ -393,7 +393,7 @@ void TessarkBSP::build_mesh() {
             water->set_collision_mask(0);
             water->set_monitorable(true);
             water->set_monitoring(false);
-            build_brush_convex(water, 0, tessark::CONTENTS_WATER);
+            build_brush_convex(water, 0, tessark::CONTENTS_WATER, faces.size());
             if (water->get_child_count() > 0) {
                 model_node->add_child(water);
             } else {
@@ -401,7 +401,7 @@ void TessarkBSP::build_mesh() {
             }
             clock.log_timing("water volumes");
         } else {
-            build_brush_convex(model_node, m, 0);
+            build_brush_convex(model_node, m, 0, faces.size());
             if (model_node->get_child_count() > 0) {
                 mark_bsp_carrier(model_node, m, 0);
                 add_volume(model_node);

@@ -14,19 +14,15 @@ void TessarkBSP::build_hull_collision(Node3D *parent, int32_t model_index, int32
                                scale_factor);
 }
 
-void TessarkBSP::build_brush_convex(Node3D *parent, int32_t model_index, int32_t contents_filter) {
+void TessarkBSP::build_brush_convex(Node3D *parent, int32_t model_index, int32_t contents_filter,
+                                    size_t model_face_count) {
     if (!parser) {
         return;
     }
-    const tessark::BSPData &data = parser->get_data();
     // The model's share of the work follows the faces it owns, so trees that many models
     // share (or that nest) cannot multiply the cost of a build.
-    size_t model_faces = 0;
-    for (const tessark::ParsedFace &face : data.faces) {
-        model_faces += face.model_index == model_index ? 1 : 0;
-    }
-    tessark::add_convex_shape_nodes(parent, data, model_index, contents_filter, scale_factor,
-                                    tessark::convex_limits_for_faces(model_faces));
+    tessark::add_convex_shape_nodes(parent, parser->get_data(), model_index, contents_filter, scale_factor,
+                                    tessark::convex_limits_for_faces(model_face_count));
 }
 
 void TessarkBSP::mark_bsp_carrier(Node3D *body, int32_t model_index, int32_t blocking_contents) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,11 +18,30 @@ struct ParsedVertex {
     float lightmap_uv[2];
 };
 
+// A face's vertices, read in place from a store that outlives the face (the map's own
+// store for parsed faces): one allocation per map instead of one per face.
+class VertexRange {
+public:
+    VertexRange() = default;
+    VertexRange(const ParsedVertex *first, size_t count) : first_(first), count_(count) {}
+
+    const ParsedVertex *begin() const { return first_; }
+    const ParsedVertex *end() const { return first_ + count_; }
+    const ParsedVertex *data() const { return first_; }
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    const ParsedVertex &operator[](size_t i) const { return first_[i]; }
+
+private:
+    const ParsedVertex *first_ = nullptr;
+    size_t count_ = 0;
+};
+
 struct ParsedFace {
     std::string texture_name;
     int32_t texture_width;
     int32_t texture_height;
-    std::vector<ParsedVertex> vertices;
+    VertexRange vertices;
     int32_t lightmap_width;
     int32_t lightmap_height;
     int32_t lightmap_offset;
@@ -50,6 +71,9 @@ struct BSPTextureData {
 
 struct BSPData {
     std::vector<ParsedFace> faces;
+    // The vertices of all faces back to back, in face order. Shared, so that a copy of the
+    // map keeps its faces' ranges valid.
+    std::shared_ptr<const std::vector<ParsedVertex>> face_vertex_store;
     std::vector<ParsedEntity> entities;
     std::vector<BSPTextureData> textures;
     std::vector<uint8_t> lighting;

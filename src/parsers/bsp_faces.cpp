@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -34,11 +35,10 @@ enum class FaceState : uint8_t {
     Culled,        // an internal liquid face
 };
 
-// The indices of a face's vertices in surfedge order, up to the first one that does not
-// resolve. Returns true when all of them resolved.
+// Appends the indices of a face's vertices in surfedge order, up to the first one that
+// does not resolve. Returns true when all of them resolved.
 bool walk_face_vertices(const BSPFace &face, const std::vector<int32_t> &surfedges,
                         const std::vector<BSPEdge> &edges, size_t vertex_count, std::vector<uint32_t> &out) {
-    out.clear();
     for (int32_t e = 0; e < face.numedges; ++e) {
         const int64_t position = static_cast<int64_t>(face.firstedge) + e;
         if (position < 0 || static_cast<uint64_t>(position) >= surfedges.size()) {
@@ -114,9 +114,10 @@ void BSPParser::parse_faces(const uint8_t *, size_t) {
     std::vector<size_t> world_probe_faces;
     std::vector<float> world_probe_points; // front then back point of each such face
     std::vector<LiquidBrushProbe> brush_probes;
-    std::vector<uint32_t> vertex_indices;
-    // Pass 1's vertex walks, kept for pass 4: the indices of all faces back to back.
+    // Pass 1's vertex walks, kept for pass 4: the indices of all faces back to back. The
+    // surfedge budget below bounds them, so the vector never grows past this.
     std::vector<uint32_t> face_vertices;
+    face_vertices.reserve(surfedges.size());
     std::vector<size_t> first_vertex(face_count + 1, 0);
     uint64_t surfedge_budget = surfedges.size();
     for (size_t f = 0; f < face_count; ++f) {
@@ -140,30 +141,37 @@ void BSPParser::parse_faces(const uint8_t *, size_t) {
         if (claimed > surfedge_budget) {
             continue;
         }
-        const bool all_vertices = walk_face_vertices(raw, surfedges, edges, vertexes.size(), vertex_indices);
-        surfedge_budget -= vertex_indices.size() + (all_vertices ? 0 : 1); // the positions looked at
+        const size_t first = face_vertices.size();
+        const bool all_vertices = walk_face_vertices(raw, surfedges, edges, vertexes.size(), face_vertices);
+        const size_t walked = face_vertices.size() - first;
+        surfedge_budget -= walked + (all_vertices ? 0 : 1); // the positions looked at
         state[f] = all_vertices ? FaceState::Kept : FaceState::BrokenWalk;
-        if (all_vertices) {
-            first_vertex[f] = face_vertices.size();
-            face_vertices.insert(face_vertices.end(), vertex_indices.begin(), vertex_indices.end());
-            first_vertex[f + 1] = face_vertices.size();
-        }
 
+        // A broken walk still probes from the vertices it reached.
         const bool world_face = model == 0;
         const bool liquid_brush_face = model > 0 && is_culling_model[static_cast<size_t>(model)] != 0;
-        if (!(world_face || liquid_brush_face) || vertex_indices.empty()) {
-            continue;
-        }
+        const bool probed = (world_face || liquid_brush_face) && walked > 0;
         float centre[3] = {0.0f, 0.0f, 0.0f};
-        for (const uint32_t v : vertex_indices) {
-            const float *point = vertexes[v].point;
-            centre[0] += point[0];
-            centre[1] += point[1];
-            centre[2] += point[2];
+        if (probed) {
+            for (size_t k = first; k < face_vertices.size(); ++k) {
+                const float *point = vertexes[face_vertices[k]].point;
+                centre[0] += point[0];
+                centre[1] += point[1];
+                centre[2] += point[2];
+            }
+            const float n = static_cast<float>(walked);
+            for (float &c : centre) {
+                c /= n;
+            }
         }
-        const float n = static_cast<float>(vertex_indices.size());
-        for (float &c : centre) {
-            c /= n;
+        if (all_vertices) {
+            first_vertex[f] = first;
+            first_vertex[f + 1] = face_vertices.size();
+        } else {
+            face_vertices.resize(first);
+        }
+        if (!probed) {
+            continue;
         }
         float normal[3];
         face_normal(raw, planes[static_cast<size_t>(raw.planenum)], normal);
@@ -225,15 +233,21 @@ void BSPParser::parse_faces(const uint8_t *, size_t) {
         }
     }
 
-    // Pass 4: the kept faces, in file order.
+    // Pass 4: the kept faces, in file order, their vertices back to back in one store.
     int32_t water_faces_culled = 0;
     size_t kept = 0;
+    size_t kept_vertices = 0;
     for (size_t f = 0; f < face_count; ++f) {
         water_faces_culled += state[f] == FaceState::Culled;
-        kept += state[f] == FaceState::Kept;
+        if (state[f] == FaceState::Kept) {
+            ++kept;
+            kept_vertices += first_vertex[f + 1] - first_vertex[f];
+        }
     }
     std::vector<ParsedFace> &faces = bsp_data.faces;
     faces.reserve(kept);
+    std::vector<ParsedVertex> store;
+    store.reserve(kept_vertices); // never grows below, so the ranges taken stay valid
     std::vector<float> st; // s and t of the current face's vertices
     for (size_t f = 0; f < face_count; ++f) {
         if (state[f] != FaceState::Kept) {
@@ -245,8 +259,10 @@ void BSPParser::parse_faces(const uint8_t *, size_t) {
         const uint32_t *indices = face_vertices.data() + first_vertex[f];
         const size_t vertex_count = first_vertex[f + 1] - first_vertex[f];
 
-        // Default-initialised rather than value-initialised: every field is set below.
-        ParsedFace face;
+        // Built in place; every field is set below.
+        bsp_data.raw_to_parsed[f] = static_cast<int32_t>(faces.size());
+        faces.emplace_back();
+        ParsedFace &face = faces.back();
         face.model_index = face_to_model[f];
         face.liquid_contents = liquid[f];
         face.texture_name = texture.name;
@@ -268,8 +284,10 @@ void BSPParser::parse_faces(const uint8_t *, size_t) {
         const float tex_w = static_cast<float>(face.texture_width);
         const float tex_h = static_cast<float>(face.texture_height);
         float min_s = 1e30f, max_s = -1e30f, min_t = 1e30f, max_t = -1e30f;
-        st.resize(2 * vertex_count);
-        face.vertices.reserve(vertex_count);
+        if (st.size() < 2 * vertex_count) {
+            st.resize(2 * vertex_count);
+        }
+        const size_t first = store.size();
         for (size_t k = 0; k < vertex_count; ++k) {
             const float *point = vertexes[indices[k]].point;
             const float s = dot3(point, face.s_axis) + face.s_offset;
@@ -284,16 +302,18 @@ void BSPParser::parse_faces(const uint8_t *, size_t) {
             vertex.uv[0] = s / tex_w;
             vertex.uv[1] = t / tex_h;
             vertex.lightmap_uv[0] = vertex.lightmap_uv[1] = 0.5f;
-            face.vertices.push_back(vertex);
+            store.push_back(vertex);
             // Comparisons, so that a coordinate that is not a number never becomes an extent.
             if (s < min_s) min_s = s;
             if (s > max_s) max_s = s;
             if (t < min_t) min_t = t;
             if (t > max_t) max_t = t;
         }
+        ParsedVertex *written = store.data() + first;
+        face.vertices = VertexRange(written, vertex_count);
 
         // A face without vertices keeps the single-luxel default extents.
-        if (!face.vertices.empty()) {
+        if (vertex_count > 0) {
             const LightmapExtents extents = lightmap_extents(min_s, max_s, min_t, max_t);
             face.lm_mins_s = extents.mins_s;
             face.lm_mins_t = extents.mins_t;
@@ -307,17 +327,17 @@ void BSPParser::parse_faces(const uint8_t *, size_t) {
                 const float lm_s = static_cast<float>(face.lm_mins_s);
                 const float lm_t = static_cast<float>(face.lm_mins_t);
                 for (size_t k = 0; k < vertex_count; ++k) {
-                    face.vertices[k].lightmap_uv[0] = ((st[2 * k] / 16.0f - lm_s) + 0.5f) / lm_w;
-                    face.vertices[k].lightmap_uv[1] = ((st[2 * k + 1] / 16.0f - lm_t) + 0.5f) / lm_h;
+                    written[k].lightmap_uv[0] = ((st[2 * k] / 16.0f - lm_s) + 0.5f) / lm_w;
+                    written[k].lightmap_uv[1] = ((st[2 * k + 1] / 16.0f - lm_t) + 0.5f) / lm_h;
                 }
             }
         } else {
             face.lm_mins_s = face.lm_mins_t = 0;
             face.lightmap_width = face.lightmap_height = 1;
         }
-        bsp_data.raw_to_parsed[f] = static_cast<int32_t>(faces.size());
-        faces.push_back(std::move(face));
     }
+    // Moving the vector into the shared store keeps its buffer, and with it every range.
+    bsp_data.face_vertex_store = std::make_shared<const std::vector<ParsedVertex>>(std::move(store));
 
     if (water_faces_culled > 0) {
         std::fprintf(stderr, "[BSP] Culled %d internal water faces\n", water_faces_culled);

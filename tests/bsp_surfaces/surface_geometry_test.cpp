@@ -5,6 +5,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "map/surface_groups.h"
@@ -12,6 +13,7 @@
 #include "map/surface_planes.h"
 #include "map/surface_subdivide.h"
 #include "map/surface_triangles.h"
+#include "support/face_vertices.h"
 
 using namespace tessark;
 
@@ -27,6 +29,7 @@ ParsedFace face_of(const std::vector<Corner> &corners, Corner normal, const std:
     for (int k = 0; k < 3; ++k) {
         f.normal[k] = normal[static_cast<size_t>(k)];
     }
+    std::vector<ParsedVertex> vertices;
     for (const Corner &c : corners) {
         ParsedVertex v{};
         for (int k = 0; k < 3; ++k) {
@@ -37,8 +40,9 @@ ParsedFace face_of(const std::vector<Corner> &corners, Corner normal, const std:
         v.uv[1] = c[1] / 16.0f;
         v.lightmap_uv[0] = c[0] / 300.0f;
         v.lightmap_uv[1] = c[1] / 64.0f;
-        f.vertices.push_back(v);
+        vertices.push_back(v);
     }
+    f.vertices = testsupport::kept_vertices(std::move(vertices));
     return f;
 }
 
@@ -240,7 +244,7 @@ TEST(SurfaceGroups, UnlitFacesJoinThePageOfTheFirstLitFaceOfTheirTexture) {
         face_of(rect_z(0, 0, 1, 1, 0), {0, 0, 1}, "b"), face_of(rect_z(0, 0, 1, 1, 0), {0, 0, 1}, "a"),
         face_of(rect_z(0, 0, 1, 1, 0), {0, 0, 1}, "a"), face_of(rect_z(0, 0, 1, 1, 0), {0, 0, 1}, "a"),
         face_of(rect_z(0, 0, 1, 1, 0), {0, 0, 1}, "c")};
-    std::map<int32_t, FacePack> packs;
+    FacePackIndex packs;
     packs[1] = FacePack{2, 0, 0, true, 1};
     packs[2] = FacePack{3, 0, 0, true, 1};
     packs[3] = FacePack{}; // a candidate without a place
@@ -272,7 +276,7 @@ TEST(SurfaceTriangles, FansCornersColoursAndSecondCoordinates) {
     std::vector<ParsedFace> faces = {face_of(rect_z(0, 0, 32, 32, 0), {0, 0, 1}, "wall")};
     faces[0].lightmap_width = 3;
     faces[0].lightmap_height = 3;
-    std::map<int32_t, FacePack> packs;
+    FacePackIndex packs;
     packs[0] = FacePack{0, 9, 2, true, 1};
     SurfaceRules rules;
     rules.atlas_w = 512;

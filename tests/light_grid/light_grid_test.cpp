@@ -3,11 +3,13 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "light_grid/room_map.h"
 #include "map/light_grid.h"
 #include "map/light_grid_rays.h"
+#include "support/face_vertices.h"
 
 using namespace tessark;
 using lightgrid::Parsed;
@@ -142,13 +144,15 @@ TEST(LightGridRays, HitDistanceLimits) {
     // A square face in the plane x = d facing -x, big enough for any ray along +x.
     ParsedFace face;
     face.normal[0] = -1;
+    std::vector<ParsedVertex> corners;
     for (const facemap::Point &c : facemap::square_x(0, -10, -10, 20)) {
         ParsedVertex v{};
         v.pos[0] = c[0];
         v.pos[1] = c[1];
         v.pos[2] = c[2];
-        face.vertices.push_back(v);
+        corners.push_back(v);
     }
+    face.vertices = testsupport::kept_vertices(std::move(corners));
     const float dir[3] = {1, 0, 0};
     struct Case {
         float origin_x; // the face is at x = 0

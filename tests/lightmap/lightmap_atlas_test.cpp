@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "map/lightmap_atlas.h"
+#include "support/face_vertices.h"
 
 using namespace tessark;
 
@@ -13,7 +14,7 @@ namespace {
 ParsedFace lit_face(int32_t w, int32_t h, int32_t offset, std::array<uint8_t, 4> styles = {0, 255, 255, 255}) {
     ParsedFace f;
     f.texture_name = "wall";
-    f.vertices.resize(3);
+    f.vertices = testsupport::kept_vertices(std::vector<ParsedVertex>(3));
     f.lightmap_width = w;
     f.lightmap_height = h;
     f.lightmap_offset = offset;
@@ -25,7 +26,7 @@ ParsedFace lit_face(int32_t w, int32_t h, int32_t offset, std::array<uint8_t, 4>
 
 struct Packed {
     std::vector<AtlasPagePlan> pages;
-    std::map<int32_t, FacePack> packs;
+    FacePackIndex packs;
     int32_t lit = 0;
 };
 
@@ -90,7 +91,7 @@ TEST(LightmapPacking, CandidatesStylesAndLightingBounds) {
     tool.texture_name = "clip";
     d.faces.push_back(tool);
     ParsedFace line = lit_face(2, 2, 0);
-    line.vertices.resize(2);
+    line.vertices = testsupport::kept_vertices(std::vector<ParsedVertex>(2));
     d.faces.push_back(line);
 
     Packed p = pack_all(d);

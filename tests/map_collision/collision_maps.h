@@ -3,11 +3,13 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "map/map_collision.h"
 #include "parsers/bsp_data.h"
 #include "parsers/bsp_records.h"
+#include "support/face_vertices.h"
 
 // Hand-made records for the collision tests: trees of planes and leaves, and faces with
 // positions only.
@@ -62,13 +64,15 @@ inline ParsedFace face(const std::string &texture, int32_t model_index, const st
     ParsedFace f{};
     f.texture_name = texture;
     f.model_index = model_index;
+    std::vector<ParsedVertex> vertices;
     for (const auto &c : corners) {
         ParsedVertex v{};
         v.pos[0] = c[0];
         v.pos[1] = c[1];
         v.pos[2] = c[2];
-        f.vertices.push_back(v);
+        vertices.push_back(v);
     }
+    f.vertices = testsupport::kept_vertices(std::move(vertices));
     return f;
 }
 

@@ -18,6 +18,8 @@ struct LogLine {
 };
 const std::vector<LogLine> &log_lines();
 void clear_log();
+// Called with every print/printerr line as it is logged (benchmarks time stages by them); null for none.
+void set_log_observer(void (*p_observer)(const LogLine &));
 
 // What the real engine would print as errors or warnings of its own classes (and push_error/push_warning).
 const std::vector<std::string> &engine_messages();
