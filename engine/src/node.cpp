@@ -119,7 +119,7 @@ StringName Node::get_name() const { return _name; }
 
 void Node::add_child(Node *p_node, bool p_force_readable_name, Node::InternalMode p_internal) {
 	if (!p_node) {
-		internal::record_engine_message("Parameter \"p_child\" is null.");
+		internal::record_engine_message("Required object \"rp_child\" is null.");
 		return;
 	}
 	if (p_node == this) {
@@ -158,8 +158,9 @@ Node *Node::get_child(int32_t p_idx, bool p_include_internal) const {
 	const int64_t count = get_child_count(p_include_internal);
 	const int64_t idx = p_idx < 0 ? p_idx + count : p_idx;
 	if (idx < 0 || idx >= count) {
-		internal::record_engine_message("Index p_index = " + std::to_string(idx) + " is out of bounds (get_child_count(" +
-				(p_include_internal ? "true" : "false") + ") = " + std::to_string(count) + ").");
+		const char *size = p_include_internal ? "(int)data.children_cache.size()"
+											  : "(int)data.children_cache.size() - data.internal_children_front_count_cache - data.internal_children_back_count_cache";
+		internal::record_engine_message("Index p_index = " + std::to_string(idx) + " is out of bounds (" + size + " = " + std::to_string(count) + ").");
 		return nullptr;
 	}
 	if (!p_include_internal) {

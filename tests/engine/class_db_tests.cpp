@@ -75,6 +75,12 @@ using ClassDBTests = StandinTest;
 
 } // namespace
 
+TEST_F(ClassDBTests, AnEntryWithoutInitialiserIsRefusedFirst) {
+	GDExtensionBinding::InitObject init(nullptr, nullptr, nullptr);
+	EXPECT_FALSE(init.init());
+	EXPECT_EQ(standin::engine_messages(), std::vector<std::string>{ "Initialization callback must be defined." });
+}
+
 TEST_F(ClassDBTests, EntryPointRegistersAtTheSceneLevelAndChecksBindings) {
 	standin::reset_class_db();
 	int library = 0;

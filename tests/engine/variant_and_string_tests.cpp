@@ -184,10 +184,19 @@ TEST_F(PrintTests, ArgumentsJoinWithoutSeparatorInEngineFormats) {
 		{ Quaternion(), "(0, 0, 0, 1)" },
 		{ Array::make(1, 2), "[1, 2]" },
 		{ Array::make("s", StringName("n")), "[\"s\", &\"n\"]" },
+		{ Dictionary(), "{  }" },
+		{ Variant(static_cast<const Object *>(nullptr)), "<Object#null>" },
 	};
 	for (const auto &c : cases) {
 		EXPECT_EQ(standin::to_utf8(UtilityFunctions::str(c.value)), c.text);
 	}
+	// A resource prints its name (when it has one) and its path before the object.
+	Ref<Resource> r;
+	r.instantiate();
+	const std::string id = std::to_string(r->get_instance_id());
+	EXPECT_EQ(standin::to_utf8(UtilityFunctions::str(r)), "():<Resource#" + id + ">");
+	r->set_name("nm");
+	EXPECT_EQ(standin::to_utf8(UtilityFunctions::str(r)), "nm ():<Resource#" + id + ">");
 	Dictionary d;
 	d["k"] = 1;
 	UtilityFunctions::print("a", 1, d);
@@ -217,6 +226,15 @@ TEST_F(ContainerTests, DictionaryKeepsInsertionOrder) {
 	EXPECT_EQ(d.values(), Array::make(2, 3, 5));
 	EXPECT_EQ(int64_t(d.get("missing", -1)), -1);
 	EXPECT_FALSE(d.has(3.0)); // 3 and 3.0 are different keys
+	// A String and a StringName of one text are one key, which keeps its first form; NaN keys meet.
+	d[StringName("a")] = 6;
+	EXPECT_EQ(d.size(), 3);
+	EXPECT_EQ(d.keys()[0].get_type(), Variant::STRING);
+	EXPECT_EQ(int64_t(d["a"]), 6);
+	d[std::nan("")] = 1;
+	d[std::nan("")] = 2;
+	EXPECT_EQ(d.size(), 4);
+	EXPECT_TRUE(d.erase(StringName("b")));
 	Dictionary shared = d;
 	shared["new"] = true;
 	EXPECT_TRUE(d.has("new"));
