@@ -75,6 +75,35 @@ TEST_F(VariantTests, EqualityNeedsTheSameType) {
 	EXPECT_FALSE(Variant() == Variant(0));
 }
 
+TEST_F(VariantTests, ConversionsFollowTheEngine) {
+	// Values read from Godot 4.6 through packed arrays built from a generic array.
+	const struct {
+		Variant value;
+		int64_t as_int;
+		double as_float;
+	} numbers[] = {
+		{ "12", 12, 12.0 }, { "0x10", 10, 0.0 }, { " 7", 7, 7.0 }, { "3.9", 3, 3.9 }, { "1e3", 13, 1000.0 },
+		{ "abc", 0, 0.0 }, { "-4", -4, -4.0 }, { 3.7, 3, 3.7 }, { -3.7, -3, -3.7 }, { true, 1, 1.0 },
+		{ Variant(), 0, 0.0 }, { Vector2(1, 1), 0, 0.0 }, { "-1.5e2x", -1, -150.0 }, { ".5", 0, 0.5 }, { "1,5", 15, 1.0 },
+		{ "inf", 0, 0.0 }, { "--4", 4, 0.0 }, { "0-4", -4, 0.0 },
+	};
+	for (const auto &c : numbers) {
+		EXPECT_EQ(int64_t(c.value), c.as_int) << standin::to_utf8(c.value.stringify());
+		EXPECT_DOUBLE_EQ(double(c.value), c.as_float) << standin::to_utf8(c.value.stringify());
+	}
+	EXPECT_EQ(uint8_t(Variant(300)), 44);
+	EXPECT_EQ(uint8_t(Variant(-1)), 255);
+	EXPECT_EQ(int32_t(Variant(int64_t(2147483648))), INT32_MIN);
+	EXPECT_EQ(Vector3(Variant(Vector2(1, 2))), Vector3(1, 2, 0));
+	EXPECT_EQ(String(Variant(Array::make(1, "x"))), String("[1, \"x\"]"));
+	EXPECT_TRUE(standin::engine_messages().empty());
+	EXPECT_EQ(int64_t(Variant("99999999999999999999")), INT64_MAX);
+	EXPECT_TRUE(logged("Cannot represent 99999999999999999999 as a 64-bit signed integer, since the value is too large."));
+	EXPECT_EQ(int64_t(Variant("-99999999999999999999")), INT64_MIN);
+	EXPECT_TRUE(logged("Cannot represent -99999999999999999999 as a 64-bit signed integer, since the value is too small."));
+	EXPECT_EQ(int64_t(Variant("-9223372036854775808")), INT64_MIN);
+}
+
 TEST_F(VariantTests, HoldsARefCountedObjectAliveAndForgetsAFreedOne) {
 	size_t before = standin::live_object_count();
 	Variant held;
@@ -162,6 +191,12 @@ TEST_F(StringTests, NodePathSplitsNamesAndSubnames) {
 	EXPECT_EQ(q.get_subname_count(), 2);
 	EXPECT_EQ(String(q), String("../a/b:c:d"));
 	EXPECT_TRUE(NodePath().is_empty());
+	EXPECT_TRUE(q.get_name(5) == StringName());
+	EXPECT_TRUE(q.get_subname(3) == StringName());
+	EXPECT_EQ(standin::engine_messages(), (std::vector<std::string>{
+			"Index p_idx = 5 is out of bounds (data->path.size() = 3).",
+			"Index p_idx = 3 is out of bounds (data->subpath.size() = 2).",
+	}));
 }
 
 TEST_F(PrintTests, ArgumentsJoinWithoutSeparatorInEngineFormats) {
@@ -258,7 +293,11 @@ TEST_F(ContainerTests, ResizeFillsAndPushBackReportsFailureAsFalse) {
 
 	EXPECT_EQ(PackedByteArray({ 0, 0, 0x80, 0x3f }).decode_float(0), 1.0);
 	EXPECT_EQ(p.get(7), 0);
-	EXPECT_TRUE(logged("out of bounds"));
+	EXPECT_TRUE(Array::make(1, 2).get(5) == Variant());
+	EXPECT_EQ(standin::engine_messages(), (std::vector<std::string>{
+			"Index p_index = 7 is out of bounds (p_instance->size() = 3).",
+			"Index p_index = 5 is out of bounds (p_instance->size() = 2).",
+	}));
 }
 
 TEST_F(MathTests, QuaternionsAndBasesFollowTheEngine) {
