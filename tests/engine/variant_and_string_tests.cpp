@@ -151,6 +151,31 @@ TEST_F(StringTests, Utf8DecodingReplacesBadBytesAndStopsAtNul) {
 	const char with_nul[] = { 'a', 'b', 0, 'c' };
 	EXPECT_EQ(String::utf8(with_nul, 4).length(), 2);
 
+	// Read from Godot 4.6 through PackedByteArray.get_string_from_utf8.
+	const std::string E = "Unicode parsing error: ";
+	const std::string R = "Unicode parsing error, some characters were replaced with \xEF\xBF\xBD (U+FFFD): ";
+	const struct {
+		const char *bytes;
+		std::vector<char32_t> points;
+		std::vector<std::string> messages;
+	} cases[] = {
+		{ "\xFF", { 0xFFFD }, { R + "Invalid UTF-8 leading byte (ff)" } },
+		{ "\xC0\x80", { 0xFFFD, 0xFFFD }, { E + "Overlong encoding (c0 80)", R + "Invalid UTF-8 leading byte (80)" } },
+		{ "\xC0" "A", { 0xFFFD, 'A' }, { E + "Byte 41 is not a correct continuation byte after c0" } },
+		{ "\xED\xA0\x80", { 0xFFFD, 0xFFFD, 0xFFFD }, { E + "Byte a0 is not a correct continuation byte after ed", R + "Invalid UTF-8 leading byte (a0)", R + "Invalid UTF-8 leading byte (80)" } },
+		{ "A\xE2\x82", { 'A', 0xFFFD, 0xFFFD }, { R + "Missing e2 82 UTF-8 continuation byte", R + "Invalid UTF-8 leading byte (82)" } },
+		{ "\xE2\x82" "A", { 0xFFFD, 'A' }, { E + "Byte 41 is not a correct continuation byte after e2 82" } },
+		{ "\xF0\x90\x80" "A", { 0xFFFD, 'A' }, { E + "Byte 41 is not a correct continuation byte after f0 90 80" } },
+		{ "\xF4\x90\x80\x80", { 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD }, { E + "Byte 90 is not a correct continuation byte after f4", R + "Invalid UTF-8 leading byte (90)", R + "Invalid UTF-8 leading byte (80)", R + "Invalid UTF-8 leading byte (80)" } },
+		{ "\xC2", { 0xFFFD }, { R + "Missing c2 UTF-8 continuation byte" } },
+		{ "\xF0\x9F\x98\x80", { 0x1F600 }, {} },
+	};
+	for (const auto &c : cases) {
+		standin::clear_engine_messages();
+		EXPECT_EQ(code_points(String::utf8(c.bytes)), c.points) << c.bytes;
+		EXPECT_EQ(standin::engine_messages(), c.messages) << c.bytes;
+	}
+
 	String s;
 	EXPECT_EQ(s.parse_utf8("\xFF"), ERR_INVALID_DATA);
 	EXPECT_EQ(s.parse_utf8("ok"), OK);
