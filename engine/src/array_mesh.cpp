@@ -73,7 +73,11 @@ int64_t element_count(const Variant &p_value) {
 
 // The rendering side keeps normals and tangents as two 16-bit octahedral coordinates, colours
 // as 8-bit and weights as 16-bit fractions (both truncated), and reads them back from that.
-uint16_t unorm16(float p_value) { return uint16_t(std::clamp(p_value * 65535.0f, 0.0f, 65535.0f)); }
+// NaN (a zero normal's direction) is stored as 0, as the engine's conversion gives on x86-64.
+uint16_t unorm16(float p_value) {
+	const float scaled = p_value * 65535.0f;
+	return scaled >= 0.0f ? uint16_t(std::min(scaled, 65535.0f)) : 0;
+}
 
 Vector2 octahedron_encode(Vector3 p_n) {
 	p_n /= std::fabs(p_n.x) + std::fabs(p_n.y) + std::fabs(p_n.z);
@@ -117,7 +121,10 @@ void append_stored_tangent(PackedFloat32Array &r_out, const Vector3 &p_t, float 
 	r_out.push_back(sign);
 }
 
-float stored_unorm8(float p_value) { return float(uint8_t(std::clamp(p_value * 255.0f, 0.0f, 255.0f)) / 255.0); }
+float stored_unorm8(float p_value) {
+	const float scaled = p_value * 255.0f;
+	return float((scaled >= 0.0f ? uint8_t(std::min(scaled, 255.0f)) : 0) / 255.0);
+}
 
 // The arrays as the rendering side hands them back; tangents are made from normals that come without.
 void store_as_the_renderer(Array &r_arrays, int64_t p_len) {

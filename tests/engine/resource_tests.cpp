@@ -208,7 +208,7 @@ TEST_F(MeshTests, SurfacesFromArraysAreCheckedAndKeptAsTheEngineKeepsThem) {
 
 TEST_F(MeshTests, ArraysComeBackFromTheEnginesStorage) {
 	Array arrays = quad_arrays();
-	arrays[Mesh::ARRAY_NORMAL] = PackedVector3Array({ Vector3(0.6f, 0.8f, 0), Vector3(0, 0, 1), Vector3(0, 0, 1), Vector3(0, 0, 1) });
+	arrays[Mesh::ARRAY_NORMAL] = PackedVector3Array({ Vector3(0.6f, 0.8f, 0), Vector3(0, 0, 1), Vector3(), Vector3(0, 0, 1) });
 	arrays[Mesh::ARRAY_COLOR] = PackedColorArray({ Color(0.5f / 64, 1.5f / 64, 0.999f, 0.002f), Color(2, -1, 0.5f, 1), Color(), Color() });
 	arrays[Mesh::ARRAY_TEX_UV2] = PackedVector3Array({ Vector3(0.5f, 0.25f, 9), Vector3(), Vector3(), Vector3() });
 	arrays[Mesh::ARRAY_BONES] = PackedInt32Array({ 1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 });
@@ -225,6 +225,7 @@ TEST_F(MeshTests, ArraysComeBackFromTheEnginesStorage) {
 	EXPECT_NEAR(normals[0].y, 0.800002515f, 1e-6f);
 	EXPECT_NEAR(normals[0].z, 0.000064090f, 1e-6f);
 	EXPECT_NEAR(normals[1].x, -0.000015259f, 1e-8f);
+	EXPECT_EQ(normals[2], Vector3(0, 0, -1)); // a zero normal has no direction to keep
 	const PackedFloat32Array tangents = back[Mesh::ARRAY_TANGENT];
 	ASSERT_EQ(tangents.size(), 16);
 	const float made[8] = { -0.72957688f, 0.54706043f, 0.41041741f, 1, -0.0000152593f, -1, 0.0000152593f, 1 };
