@@ -463,67 +463,64 @@ func _mip_texture(bytes: PackedByteArray, base: int, end: int, palettes: int) ->
 	return {"name": _latin1(bytes, base, 16), "w": w, "h": h, "at": base + first, "palette": palette}
 
 
-func _check_texture_pixels(texture, mip: Dictionary, what: String, step: int) -> void:
+func _check_texture_pixels(texture, bytes: PackedByteArray, mip: Dictionary, what: String, step: int) -> void:
 	var image: Image = texture.get_image() if texture is ImageTexture else null
 	if not _check(image != null and image.get_format() == Image.FORMAT_RGBA8, what + " is RGBA8"):
 		return
 	_check(image.get_width() == mip.w and image.get_height() == mip.h and image.has_mipmaps(),
 		what + " has the file's size and a mip chain")
 	var rule := 1 if mip.name.begins_with("{") else 0
-	_check(_matches_indexed(image.get_data(), _file_bytes, mip.at, mip.w * mip.h, mip.palette, rule, step),
+	_check(_matches_indexed(image.get_data(), bytes, mip.at, mip.w * mip.h, mip.palette, rule, step),
 		what + " pixels are the file's palette colours")
 	_check(_second_level_averages(image), what + " second mip level averages the first")
 
 
-var _file_bytes := PackedByteArray()
-
-
 func _check_archive_pixels(path: String) -> void:
 	var name := path.get_file()
-	_file_bytes = FileAccess.get_file_as_bytes(path)
+	var bytes := FileAccess.get_file_as_bytes(path)
 	var wad = ClassDB.instantiate("TessarkWAD")
 	if wad.load_wad(path) != OK:
 		return
-	var is_wad2 := _file_bytes.slice(0, 4).get_string_from_ascii() == "WAD2"
-	var entries := _file_bytes.decode_s32(4)
-	var directory := _file_bytes.decode_s32(8)
+	var is_wad2 := bytes.slice(0, 4).get_string_from_ascii() == "WAD2"
+	var entries := bytes.decode_s32(4)
+	var directory := bytes.decode_s32(8)
 	var checked := {}
 	for i in entries:
 		var entry := directory + 32 * i
-		var type: int = _file_bytes[entry + 12]
+		var type: int = bytes[entry + 12]
 		if type != 0x43 and type != 0x44:
 			continue
-		var base := _file_bytes.decode_s32(entry)
-		var mip := _mip_texture(_file_bytes, base, base + _file_bytes.decode_s32(entry + 4), 1 if is_wad2 else 0)
+		var base := bytes.decode_s32(entry)
+		var mip := _mip_texture(bytes, base, base + bytes.decode_s32(entry + 4), 1 if is_wad2 else 0)
 		if mip.is_empty() or checked.has(mip.name.to_lower()):
 			continue
 		checked[mip.name.to_lower()] = true
-		_check_texture_pixels(wad.get_texture(mip.name), mip, name + " " + mip.name, 1)
+		_check_texture_pixels(wad.get_texture(mip.name), bytes, mip, name + " " + mip.name, 1)
 	_check(checked.size() == wad.get_texture_count(), name + " decodes every texture of its directory")
 
 
 func _check_map_pixels(path: String) -> void:
 	var name := path.get_file()
-	_file_bytes = FileAccess.get_file_as_bytes(path)
+	var bytes := FileAccess.get_file_as_bytes(path)
 	var bsp = ClassDB.instantiate("TessarkBSP")
 	if bsp.load_bsp(path) != OK:
 		bsp.free()
 		return
-	var version := _file_bytes.decode_s32(0)
-	var lump := _file_bytes.decode_s32(4 + 2 * 8)
-	var lump_end := lump + _file_bytes.decode_s32(4 + 2 * 8 + 4)
-	var count := _file_bytes.decode_s32(lump) if lump_end - lump >= 4 else 0
+	var version := bytes.decode_s32(0)
+	var lump := bytes.decode_s32(4 + 2 * 8)
+	var lump_end := lump + bytes.decode_s32(4 + 2 * 8 + 4)
+	var count := bytes.decode_s32(lump) if lump_end - lump >= 4 else 0
 	var checked := {}
 	for i in count:
-		var offset := _file_bytes.decode_s32(lump + 4 + 4 * i)
+		var offset := bytes.decode_s32(lump + 4 + 4 * i)
 		if offset < 0:
 			continue
-		var mip := _mip_texture(_file_bytes, lump + offset, lump_end, 0 if version == 30 else 2)
+		var mip := _mip_texture(bytes, lump + offset, lump_end, 0 if version == 30 else 2)
 		if mip.is_empty() or checked.has(mip.name.to_lower()):
 			continue
 		checked[mip.name.to_lower()] = true
 		# Large levels: every 7th pixel is enough to catch a wrong palette or row order.
-		_check_texture_pixels(bsp.get_texture(mip.name), mip, name + " texture " + mip.name, 7)
+		_check_texture_pixels(bsp.get_texture(mip.name), bytes, mip, name + " texture " + mip.name, 7)
 	print("map ", name, ": ", checked.size(), " embedded textures compared with the file")
 	bsp.free()
 
@@ -676,7 +673,8 @@ func _check_surfaces(bsp, name: String, shader_mode: bool) -> Array:
 			# A liquid's depth companion: the surface's own mesh drawn with the depth program.
 			var surface_instance = mi.get_parent().get_node_or_null(label.trim_suffix("_depth"))
 			companions_ok = companions_ok and label.ends_with("_depth") and surface_instance is MeshInstance3D
-			companions_ok = companions_ok and surface_instance.mesh == mi.mesh and surface_instance.has_meta("is_water_surface")
+			companions_ok = companions_ok and surface_instance.mesh == mi.mesh
+			companions_ok = companions_ok and surface_instance.has_meta("is_water_surface")
 			companions_ok = companions_ok and mi.material_override.render_priority == -1
 			companions_ok = companions_ok and "depth_push" in _uniforms(mi.material_override)
 			companions_ok = companions_ok and mi.cast_shadow == GeometryInstance3D.SHADOW_CASTING_SETTING_OFF
@@ -731,7 +729,9 @@ func _check_surfaces(bsp, name: String, shader_mode: bool) -> Array:
 				ok = ok and material.texture_filter == BaseMaterial3D.TEXTURE_FILTER_LINEAR_WITH_MIPMAPS
 			elif not label.begins_with("@"):
 				ok = ok and material.albedo_texture == null and material.albedo_color == Color(0.5, 0.5, 0.5)
-			var scissor := BaseMaterial3D.TRANSPARENCY_ALPHA_SCISSOR if label.begins_with("{") else BaseMaterial3D.TRANSPARENCY_DISABLED
+			var scissor := BaseMaterial3D.TRANSPARENCY_DISABLED
+			if label.begins_with("{"):
+				scissor = BaseMaterial3D.TRANSPARENCY_ALPHA_SCISSOR
 			ok = ok and material.transparency == scissor and material.detail_enabled == lit
 			if lit:
 				ok = ok and material.detail_blend_mode == BaseMaterial3D.BLEND_MODE_MUL
@@ -766,7 +766,8 @@ func _check_texture_animator(bsp, name: String) -> void:
 		if mi.has_meta("tex_anim_frames") and mi.material_override == null:
 			var frames: Array = mi.get_meta("tex_anim_frames")
 			var material = mi.get_active_material(0)
-			var albedo = material.get_shader_parameter("albedo_texture") if material is ShaderMaterial else material.albedo_texture
+			var albedo = material.albedo_texture if material is StandardMaterial3D \
+				else material.get_shader_parameter("albedo_texture")
 			shown = shown and albedo == frames[3 % frames.size()]
 	_check(shown, name + " texture animator shows the frame of the time it is given")
 
@@ -949,7 +950,8 @@ func _check_model_file(mdl, name: String, bytes: PackedByteArray) -> void:
 		for t in animation.get_track_count():
 			var path := NodePath("Skeleton3D:" + skeleton.get_bone_name(t / 2))
 			tracks_ok = tracks_ok and animation.track_get_path(t) == path
-			tracks_ok = tracks_ok and animation.track_get_type(t) == (Animation.TYPE_POSITION_3D if t % 2 == 0 else Animation.TYPE_ROTATION_3D)
+			var type := Animation.TYPE_POSITION_3D if t % 2 == 0 else Animation.TYPE_ROTATION_3D
+			tracks_ok = tracks_ok and animation.track_get_type(t) == type
 			tracks_ok = tracks_ok and animation.track_get_key_count(t) == animation.track_get_key_count(0)
 			var last := animation.track_get_key_count(t) - 1
 			tracks_ok = tracks_ok and is_equal_approx(animation.track_get_key_time(t, last), last / fps)
