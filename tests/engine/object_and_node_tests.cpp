@@ -116,7 +116,11 @@ TEST_F(NodeTests, AddChildNamesClashesAndUnnamedNodes) {
 	const struct {
 		const char *name;
 		const char *expected;
-	} readable[] = { { "Dup", "Dup2" }, { "Dup", "Dup3" }, { "Num1", "Num1" }, { "Num1", "Num2" }, { "", "Node" }, { "", "Node2" } };
+	} readable[] = {
+		{ "Dup", "Dup2" }, { "Dup", "Dup3" }, { "Num1", "Num1" }, { "Num1", "Num2" }, { "A09", "A09" }, { "A09", "A10" },
+		{ "A009", "A009" }, { "A009", "A010" }, { "C99999999999999999999", "C99999999999999999999" },
+		{ "C99999999999999999999", "C100000000000000000000" }, { "", "Node" }, { "", "Node2" },
+	};
 	for (const auto &c : readable) {
 		Node *n = memnew(Node);
 		if (*c.name) {
@@ -125,7 +129,7 @@ TEST_F(NodeTests, AddChildNamesClashesAndUnnamedNodes) {
 		root->add_child(n, true);
 		EXPECT_EQ(name_of(n), c.expected);
 	}
-	EXPECT_EQ(root->get_child_count(), 9);
+	EXPECT_EQ(root->get_child_count(), 15);
 	EXPECT_EQ(root->get_child(0), unnamed);
 	EXPECT_EQ(name_of(root->get_child(-1)), "Node2");
 	memdelete(root);
