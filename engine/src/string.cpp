@@ -317,17 +317,16 @@ String String::num(double p_number, int64_t p_decimals) {
 		if (abs_num > 10) {
 			p_decimals -= int64_t(std::floor(std::log10(abs_num)));
 		}
-		p_decimals = std::max<int64_t>(p_decimals, 0);
 	}
 	p_decimals = std::min<int64_t>(p_decimals, 32);
+	// As in the engine, a precision still negative (a number of more than fifteen digits) is
+	// no precision at all: printf's six decimals.
 	char buf[400];
-	std::snprintf(buf, sizeof(buf), "%.*f", int(p_decimals), p_number);
+	std::snprintf(buf, sizeof(buf), "%.*f", p_decimals < 0 ? 6 : int(p_decimals), p_number);
 	std::string s = buf;
+	// Trailing zeros go, but one stays behind the point.
 	if (s.find('.') != std::string::npos) {
-		while (s.back() == '0') {
-			s.pop_back();
-		}
-		if (s.back() == '.') {
+		while (s.back() == '0' && s[s.size() - 2] != '.') {
 			s.pop_back();
 		}
 	}

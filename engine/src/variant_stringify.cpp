@@ -34,7 +34,7 @@ String num_real(float p_num, bool p_trailing) {
 	if (abs_num > 10) {
 		decimals -= int64_t(std::floor(std::log10(abs_num)));
 	}
-	return String::num(double(p_num), std::max<int64_t>(decimals, 0));
+	return String::num(double(p_num), decimals);
 }
 
 String text(const Vector2 &v) { return "(" + num_real(v.x, true) + ", " + num_real(v.y, true) + ")"; }

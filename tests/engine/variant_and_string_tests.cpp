@@ -245,10 +245,37 @@ TEST_F(PrintTests, ArgumentsJoinWithoutSeparatorInEngineFormats) {
 		{ Array::make(1, 2), "[1, 2]" },
 		{ Array::make("s", StringName("n")), "[\"s\", &\"n\"]" },
 		{ Dictionary(), "{  }" },
+		{ -0.0, "0.0" },
+		{ 0.1 + 0.2, "0.3" },
+		{ 1e-7, "0.0000001" },
+		{ 1.0 / 3 * 1e10, "3333333333.33333" },
+		{ 1e20, "100000000000000000000.0" },
+		{ -std::numeric_limits<double>::infinity(), "-inf" },
+		{ std::nan(""), "nan" },
+		{ 5e-324, "0.0" },
+		{ 2.5e-5, "0.000025" },
+		{ 1234567.891, "1234567.891" },
+		{ Vector3(-0.0f, 1e-7f, 123.456f), "(0.0, 0.0, 123.456)" },
+		{ Vector2(1e20f, 0.3f), "(100000002004087734272.0, 0.3)" },
+		{ Color(1e-7f, 0.5f, 2, 1), "(0.0, 0.5, 2.0, 1.0)" },
+		{ Quaternion(0.5f, 1e-7f, 0, 1), "(0.5, 0.0, 0, 1)" },
 		{ Variant(static_cast<const Object *>(nullptr)), "<Object#null>" },
 	};
 	for (const auto &c : cases) {
 		EXPECT_EQ(standin::to_utf8(UtilityFunctions::str(c.value)), c.text);
+	}
+	// String::num as the engine writes it (read from Godot 4.6).
+	const struct {
+		double value;
+		int64_t decimals;
+		const char *text;
+	} numbers[] = {
+		{ 1e-7, 6, "0.0" }, { 2.0, 3, "2.0" }, { 5.0, -1, "5.0" }, { 2.5, 0, "2" }, { 0.25, 1, "0.2" }, { -0.0, -1, "-0.0" },
+		{ 1e20, -1, "100000000000000000000.0" }, { 123456789012345.6, -1, "123456789012346" },
+		{ 1234567890123456.7, -1, "1234567890123456.75" }, { 0.1 + 0.2, -1, "0.3" },
+	};
+	for (const auto &c : numbers) {
+		EXPECT_EQ(standin::to_utf8(String::num(c.value, c.decimals)), c.text) << c.text;
 	}
 	// A resource prints its name (when it has one) and its path before the object.
 	Ref<Resource> r;
