@@ -72,7 +72,7 @@ MethodBind *ClassDB::bind_record(const StringName &p_class, const MethodDefiniti
 	const std::string method = standin::to_utf8(p_definition.name);
 	standin::ClassRecord *c = find_record(class_name);
 	if (!c) {
-		error("Class '" + class_name + "' is not registered, cannot bind method '" + method + "'.");
+		error("Class '" + class_name + "' doesn't exist.");
 		return nullptr;
 	}
 	if (std::any_of(c->methods.begin(), c->methods.end(), [&](const auto &m) { return m.name == method; })) {
@@ -118,7 +118,7 @@ void ClassDB::add_property(const StringName &p_class, const PropertyInfo &p_pinf
 		}
 	}
 	if (getter.empty()) {
-		error("Getter method must be defined for property '" + class_name + "::" + name + "'.");
+		error("Getter method must be specified for '" + class_name + "::" + name + "'.");
 		return;
 	}
 	const standin::MethodRecord *m = find_method(class_name, getter);

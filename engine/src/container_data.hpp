@@ -11,13 +11,17 @@ struct ArrayData {
 	std::vector<Variant> items;
 };
 
-// Entries in insertion order; keys compare as Variant == does (type and value).
+// Keys match as the engine's dictionaries match them: same type and value, except that a
+// String and a StringName of the same text are one key, and so are two NaN floats.
+bool same_key(const Variant &p_a, const Variant &p_b);
+
+// Entries in insertion order; a key keeps the form it was first stored in.
 struct DictionaryData {
 	std::vector<std::pair<Variant, Variant>> entries;
 
 	const std::pair<Variant, Variant> *find(const Variant &p_key) const {
 		for (const auto &e : entries) {
-			if (e.first == p_key) {
+			if (same_key(e.first, p_key)) {
 				return &e;
 			}
 		}

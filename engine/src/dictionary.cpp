@@ -4,7 +4,21 @@
 
 #include <algorithm>
 
+#include <cmath>
+
 namespace godot {
+
+bool internal::same_key(const Variant &p_a, const Variant &p_b) {
+	const Variant::Type a = p_a.get_type(), b = p_b.get_type();
+	const auto string_like = [](Variant::Type t) { return t == Variant::STRING || t == Variant::STRING_NAME; };
+	if (a != b && string_like(a) && string_like(b)) {
+		return String(p_a) == String(p_b);
+	}
+	if (a == Variant::FLOAT && b == Variant::FLOAT && std::isnan(double(p_a)) && std::isnan(double(p_b))) {
+		return true;
+	}
+	return p_a == p_b;
+}
 
 Dictionary::Dictionary(std::shared_ptr<internal::DictionaryData> p_data) : _p(std::move(p_data)) {}
 Dictionary::Dictionary() : _p(std::make_shared<internal::DictionaryData>()) {}
@@ -18,7 +32,7 @@ bool Dictionary::has(const Variant &p_key) const { return _p->find(p_key) != nul
 
 bool Dictionary::erase(const Variant &p_key) {
 	auto &entries = _p->entries;
-	auto it = std::find_if(entries.begin(), entries.end(), [&](const auto &e) { return e.first == p_key; });
+	auto it = std::find_if(entries.begin(), entries.end(), [&](const auto &e) { return internal::same_key(e.first, p_key); });
 	if (it == entries.end()) {
 		return false;
 	}

@@ -60,13 +60,15 @@ void GDExtensionBinding::InitObject::set_minimum_library_initialization_level(Mo
 	init_data->minimum_level = p_level;
 }
 
-// The engine's interface table is not consulted: nothing here calls into an engine.
+// As in the binding layer, a missing initialiser is refused before anything else. The engine's
+// interface table is not consulted (nothing here calls into an engine), so where the binding
+// layer would call through a null lookup function or write a null record, this refuses.
 GDExtensionBool GDExtensionBinding::InitObject::init() const {
-	if (!get_proc_address || !initialization) {
-		return false;
-	}
 	if (!init_data->init_callback) {
 		internal::record_engine_message("Initialization callback must be defined.");
+		return false;
+	}
+	if (!get_proc_address || !initialization) {
 		return false;
 	}
 	initialization->minimum_initialization_level = GDExtensionInitializationLevel(init_data->minimum_level);

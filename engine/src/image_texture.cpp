@@ -69,7 +69,8 @@ int32_t ImageTexture::get_width() const { return _image.is_valid() ? _image->get
 
 int32_t ImageTexture::get_height() const { return _image.is_valid() ? _image->get_height() : 0; }
 
-// A new Image each time, as the engine reads the pixels back from the rendering side.
-Ref<Image> ImageTexture::get_image() const { return copy_of(_image); }
+// The engine hands out one held image until the next update or set_image replaces it, so
+// changing the returned image changes what later calls return.
+Ref<Image> ImageTexture::get_image() const { return _image; }
 
 } // namespace godot

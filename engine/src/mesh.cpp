@@ -55,16 +55,14 @@ Ref<ConcavePolygonShape3D> Mesh::create_trimesh_shape() const {
 		const PackedVector3Array vertices = s.arrays[ARRAY_VERTEX];
 		if (s.format & ARRAY_FORMAT_INDEX) {
 			const PackedInt32Array indices = s.arrays[ARRAY_INDEX];
+			// An index past the vertices makes the engine refuse the whole shape.
+			for (int64_t i = 0; i < indices.size(); i++) {
+				if (indices[i] < 0 || indices[i] >= vertices.size()) {
+					internal::record_engine_message("Condition \"index >= vc\" is true. Returning: Ref<TriangleMesh>()");
+					return Ref<ConcavePolygonShape3D>();
+				}
+			}
 			for (int64_t t = 0; t + 2 < indices.size(); t += 3) {
-				// An index past the vertices would crash the engine; leave that triangle out instead.
-				bool inside = true;
-				for (int64_t k = 0; k < 3; k++) {
-					inside = inside && indices[t + k] >= 0 && indices[t + k] < vertices.size();
-				}
-				if (!inside) {
-					internal::record_engine_message("Triangle " + std::to_string(t / 3) + " of a trimesh shape indexes past the vertex array.");
-					continue;
-				}
 				for (int64_t k = 0; k < 3; k++) {
 					faces.push_back(vertices[indices[t + k]]);
 				}

@@ -61,8 +61,9 @@ void record_engine_message(const std::string &p_message) {
 	}
 }
 
+// The text of the engine's get and set of arrays and packed arrays.
 void record_index_error(int64_t p_index, int64_t p_size) {
-	record_engine_message("Index p_index = " + std::to_string(p_index) + " is out of bounds (size() = " + std::to_string(p_size) + ").");
+	record_engine_message("Index p_index = " + std::to_string(p_index) + " is out of bounds (p_instance->size() = " + std::to_string(p_size) + ").");
 }
 
 void fatal_index_error(int64_t p_index, int64_t p_size) {

@@ -58,29 +58,36 @@ StringName Node::readable_child_name(const Node *p_child, StringName p_name) con
 	if (!has_child_named(p_name, p_child)) {
 		return p_name;
 	}
+	// As the engine counts: the trailing digits go up as a decimal string that keeps its width
+	// ("A09" then "A10", "A009" then "A010") and grows at the front; a name without them goes on at 2.
 	const String name = p_name;
 	int64_t digits_at = name.length();
 	while (digits_at > 0 && name[digits_at - 1] >= '0' && name[digits_at - 1] <= '9') {
 		digits_at--;
 	}
-	if (name.length() - digits_at > 18) {
-		// Too long to count up: treat it as part of the name.
-		digits_at = name.length();
-	}
 	String base;
 	for (int64_t i = 0; i < digits_at; i++) {
 		base += name[i];
 	}
-	int64_t number = 1;
-	if (digits_at < name.length()) {
-		number = 0;
-		for (int64_t i = digits_at; i < name.length(); i++) {
-			number = number * 10 + int64_t(name[i] - '0');
-		}
+	std::string digits;
+	for (int64_t i = digits_at; i < name.length(); i++) {
+		digits += char(name[i]);
 	}
 	for (;;) {
-		number++;
-		const StringName attempt = base + String::num_int64(number);
+		if (digits.empty()) {
+			digits = "2";
+		} else {
+			size_t i = digits.size();
+			while (i > 0 && digits[i - 1] == '9') {
+				digits[--i] = '0';
+			}
+			if (i == 0) {
+				digits.insert(digits.begin(), '1');
+			} else {
+				digits[i - 1]++;
+			}
+		}
+		const StringName attempt = base + String(digits.c_str());
 		if (!has_child_named(attempt, p_child)) {
 			return attempt;
 		}
@@ -119,7 +126,7 @@ StringName Node::get_name() const { return _name; }
 
 void Node::add_child(Node *p_node, bool p_force_readable_name, Node::InternalMode p_internal) {
 	if (!p_node) {
-		internal::record_engine_message("Parameter \"p_child\" is null.");
+		internal::record_engine_message("Required object \"rp_child\" is null.");
 		return;
 	}
 	if (p_node == this) {
@@ -158,8 +165,9 @@ Node *Node::get_child(int32_t p_idx, bool p_include_internal) const {
 	const int64_t count = get_child_count(p_include_internal);
 	const int64_t idx = p_idx < 0 ? p_idx + count : p_idx;
 	if (idx < 0 || idx >= count) {
-		internal::record_engine_message("Index p_index = " + std::to_string(idx) + " is out of bounds (get_child_count(" +
-				(p_include_internal ? "true" : "false") + ") = " + std::to_string(count) + ").");
+		const char *size = p_include_internal ? "(int)data.children_cache.size()"
+											  : "(int)data.children_cache.size() - data.internal_children_front_count_cache - data.internal_children_back_count_cache";
+		internal::record_engine_message("Index p_index = " + std::to_string(idx) + " is out of bounds (" + size + " = " + std::to_string(count) + ").");
 		return nullptr;
 	}
 	if (!p_include_internal) {

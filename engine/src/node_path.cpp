@@ -48,7 +48,7 @@ int64_t NodePath::get_subname_count() const { return int64_t(_subnames.size()); 
 
 StringName NodePath::get_name(int64_t p_idx) const {
 	if (p_idx < 0 || p_idx >= get_name_count()) {
-		internal::record_index_error(p_idx, get_name_count());
+		internal::record_engine_message("Index p_idx = " + std::to_string(p_idx) + " is out of bounds (data->path.size() = " + std::to_string(get_name_count()) + ").");
 		return StringName();
 	}
 	return _names[size_t(p_idx)];
@@ -56,7 +56,7 @@ StringName NodePath::get_name(int64_t p_idx) const {
 
 StringName NodePath::get_subname(int64_t p_idx) const {
 	if (p_idx < 0 || p_idx >= get_subname_count()) {
-		internal::record_index_error(p_idx, get_subname_count());
+		internal::record_engine_message("Index p_idx = " + std::to_string(p_idx) + " is out of bounds (data->subpath.size() = " + std::to_string(get_subname_count()) + ").");
 		return StringName();
 	}
 	return _subnames[size_t(p_idx)];

@@ -1,3 +1,5 @@
+#include "text.hpp"
+
 #include <godot_cpp/classes/skeleton3d.hpp>
 #include <godot_cpp/core/engine_message.hpp>
 #include <standin/inspect.hpp>
@@ -52,11 +54,13 @@ void Skeleton3D::check_parents() const {
 
 int32_t Skeleton3D::add_bone(const String &p_name) {
 	if (p_name.is_empty() || contains(p_name, ':') || contains(p_name, '/')) {
+		// The engine's own message template takes an argument it is not given.
+		internal::record_engine_message("Formatting error in string \"Bone name cannot be empty or contain ':' or '/'.\": not all arguments converted during string formatting.");
 		internal::record_engine_message("Condition \"p_name.is_empty() || p_name.contains_char(':') || p_name.contains_char('/')\" is true. Returning: -1");
 		return -1;
 	}
 	if (find_bone(p_name) >= 0) {
-		internal::record_engine_message("Skeleton3D \"" + standin::to_utf8(get_name()) + "\" already has a bone with name \"" + standin::to_utf8(p_name) + "\".");
+		internal::record_engine_message("Skeleton3D \"" + standin::detail::text_of(Variant(this)) + "\" already has a bone with name \"" + standin::to_utf8(p_name) + "\".");
 		return -1;
 	}
 	Bone bone;

@@ -113,64 +113,74 @@ Error String::parse_utf8(const char *p_from, int64_t p_len) {
 	}
 	const unsigned char *s = reinterpret_cast<const unsigned char *>(p_from);
 	const int64_t len = p_len < 0 ? int64_t(std::char_traits<char>::length(p_from)) : p_len;
+	// As the engine reads UTF-8: each lead byte allows only the well-formed ranges of its
+	// continuation bytes (so surrogates and values past U+10FFFF fail at their second byte);
+	// a bad continuation byte starts the next character, while after a missing one or an
+	// overlong pair reading goes on right behind the lead byte.
+	const auto bytes = [&](int64_t p_from, int64_t p_to) {
+		std::string text;
+		for (int64_t k = p_from; k < p_to; k++) {
+			text += (k > p_from ? " " : "") + hex(s[k]);
+		}
+		return text;
+	};
+	const std::string replaced = "Unicode parsing error, some characters were replaced with \xEF\xBF\xBD (U+FFFD): ";
 	bool failed = false;
 	int64_t i = 0;
 	while (i < len && s[i] != 0) {
 		const unsigned char lead = s[i];
-		int extra;
-		char32_t cp;
 		if (lead < 0x80) {
-			extra = 0;
-			cp = lead;
-		} else if ((lead & 0xe0) == 0xc0) {
+			append_code_point(lead);
+			i++;
+			continue;
+		}
+		int extra = 0;
+		char32_t cp = 0;
+		unsigned char low = 0x80, high = 0xbf;
+		if (lead >= 0xc0 && lead <= 0xdf) {
 			extra = 1;
 			cp = lead & 0x1f;
-		} else if ((lead & 0xf0) == 0xe0) {
+		} else if (lead >= 0xe0 && lead <= 0xef) {
 			extra = 2;
 			cp = lead & 0x0f;
-		} else if ((lead & 0xf8) == 0xf0) {
+			low = lead == 0xe0 ? 0xa0 : 0x80;
+			high = lead == 0xed ? 0x9f : 0xbf;
+		} else if (lead >= 0xf0 && lead <= 0xf4) {
 			extra = 3;
 			cp = lead & 0x07;
+			low = lead == 0xf0 ? 0x90 : 0x80;
+			high = lead == 0xf4 ? 0x8f : 0xbf;
 		} else {
-			unicode_error("Invalid UTF-8 leading byte (" + hex(lead) + ")");
+			internal::record_engine_message(replaced + "Invalid UTF-8 leading byte (" + hex(lead) + ")");
 			append_code_point(REPLACEMENT_CHAR);
 			failed = true;
 			i++;
 			continue;
 		}
-		int taken = 0;
-		bool broken = false;
-		while (taken < extra) {
+		int64_t next = -1; // where reading goes on after a failure
+		for (int taken = 0; taken < extra; taken++) {
 			const int64_t at = i + 1 + taken;
 			if (at >= len || s[at] == 0) {
-				unicode_error("Unterminated UTF-8 sequence after " + hex(s[at - 1]));
-				broken = true;
+				internal::record_engine_message(replaced + "Missing " + bytes(i, at) + " UTF-8 continuation byte");
+				next = i + 1;
 				break;
 			}
-			if ((s[at] & 0xc0) != 0x80) {
-				unicode_error("Byte " + hex(s[at]) + " is not a correct continuation byte after " + hex(s[at - 1]));
-				broken = true;
+			if (s[at] < (taken == 0 ? low : 0x80) || s[at] > (taken == 0 ? high : 0xbf)) {
+				unicode_error("Byte " + hex(s[at]) + " is not a correct continuation byte after " + bytes(i, at));
+				next = at;
 				break;
 			}
 			cp = (cp << 6) | (s[at] & 0x3f);
-			taken++;
 		}
-		if (broken) {
-			// The offending byte starts the next character.
+		if (next < 0 && lead < 0xc2) {
+			unicode_error("Overlong encoding (" + bytes(i, i + 2) + ")");
+			next = i + 1;
+		}
+		if (next >= 0) {
 			append_code_point(REPLACEMENT_CHAR);
 			failed = true;
-			i += 1 + taken;
+			i = next;
 			continue;
-		}
-		static const char32_t smallest[4] = { 0, 0x80, 0x800, 0x10000 };
-		if (cp < smallest[extra]) {
-			unicode_error("Overlong encoding (" + hex(cp) + ")");
-			cp = REPLACEMENT_CHAR;
-			failed = true;
-		} else if (cp > 0x10ffff || (cp & 0xfffff800) == 0xd800) {
-			unicode_error("Invalid unicode codepoint (" + hex(cp) + ")");
-			cp = REPLACEMENT_CHAR;
-			failed = true;
 		}
 		append_code_point(cp);
 		i += 1 + extra;
@@ -307,17 +317,16 @@ String String::num(double p_number, int64_t p_decimals) {
 		if (abs_num > 10) {
 			p_decimals -= int64_t(std::floor(std::log10(abs_num)));
 		}
-		p_decimals = std::max<int64_t>(p_decimals, 0);
 	}
 	p_decimals = std::min<int64_t>(p_decimals, 32);
+	// As in the engine, a precision still negative (a number of more than fifteen digits) is
+	// no precision at all: printf's six decimals.
 	char buf[400];
-	std::snprintf(buf, sizeof(buf), "%.*f", int(p_decimals), p_number);
+	std::snprintf(buf, sizeof(buf), "%.*f", p_decimals < 0 ? 6 : int(p_decimals), p_number);
 	std::string s = buf;
+	// Trailing zeros go, but one stays behind the point.
 	if (s.find('.') != std::string::npos) {
-		while (s.back() == '0') {
-			s.pop_back();
-		}
-		if (s.back() == '.') {
+		while (s.back() == '0' && s[s.size() - 2] != '.') {
 			s.pop_back();
 		}
 	}

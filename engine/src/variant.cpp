@@ -2,11 +2,17 @@
 
 #include <godot_cpp/classes/object.hpp>
 #include <godot_cpp/classes/ref_counted.hpp>
+#include <godot_cpp/core/engine_message.hpp>
 #include <godot_cpp/core/memory.hpp>
 #include <godot_cpp/core/object.hpp>
 #include <godot_cpp/variant/variant.hpp>
 
+#include <standin/inspect.hpp>
+
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <type_traits>
 
 namespace godot {
@@ -96,6 +102,73 @@ Variant::Variant(const PackedVector2Array &p_v) : _type(PACKED_VECTOR2_ARRAY), _
 Variant::Variant(const PackedVector3Array &p_v) : _type(PACKED_VECTOR3_ARRAY), _data(p_v) {}
 Variant::Variant(const PackedColorArray &p_v) : _type(PACKED_COLOR_ARRAY), _data(p_v) {}
 
+namespace {
+
+// The engine's reading of a string as an integer: the digits before the first '.', run
+// together whatever stands between them ("1e3" is 13); a '-' before any digit other than 0
+// turns the sign.
+int64_t string_to_int(const String &p_text) {
+	uint64_t value = 0;
+	int64_t sign = 1;
+	const uint64_t limit = uint64_t(INT64_MAX) / 10;
+	for (int64_t i = 0; i < p_text.length() && p_text[i] != '.'; i++) {
+		const char32_t c = p_text[i];
+		if (c >= '0' && c <= '9') {
+			if (value > limit || (value == limit && c > (sign == 1 ? '7' : '8'))) {
+				internal::record_engine_message("Cannot represent " + standin::to_utf8(p_text) + " as a 64-bit signed integer, since the value is " + (sign == 1 ? "too large." : "too small."));
+				return sign == 1 ? INT64_MAX : INT64_MIN;
+			}
+			value = value * 10 + uint64_t(c - '0');
+		} else if (value == 0 && c == '-') {
+			sign = -sign;
+		}
+	}
+	return sign == 1 ? int64_t(value) : int64_t(~value + 1);
+}
+
+// The engine's reading of a string as a float: the longest decimal number at its start, after
+// blanks (no hexadecimal, "inf" or "nan"); none gives 0.
+double string_to_float(const String &p_text) {
+	const CharString utf8 = p_text.utf8();
+	const char *s = utf8.get_data();
+	size_t i = 0;
+	while (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r') {
+		i++;
+	}
+	const size_t start = i;
+	const auto digits = [&] {
+		const size_t from = i;
+		while (s[i] >= '0' && s[i] <= '9') {
+			i++;
+		}
+		return i > from;
+	};
+	if (s[i] == '+' || s[i] == '-') {
+		i++;
+	}
+	bool any = digits();
+	if (s[i] == '.') {
+		i++;
+		any = digits() || any;
+	}
+	if (!any) {
+		return 0.0;
+	}
+	size_t end = i;
+	if (s[i] == 'e' || s[i] == 'E') {
+		i++;
+		if (s[i] == '+' || s[i] == '-') {
+			i++;
+		}
+		if (digits()) {
+			end = i;
+		}
+	}
+	return std::strtod(std::string(s + start, end - start).c_str(), nullptr);
+}
+
+} // namespace
+
 // True unless the value is its type's zero: false, 0, an empty string or container, a default math value, no object.
 Variant::operator bool() const {
 	return std::visit([this](const auto &v) -> bool {
@@ -123,6 +196,8 @@ Variant::operator int64_t() const {
 			return *get_if<int64_t>();
 		case FLOAT:
 			return int64_t(*get_if<double>());
+		case STRING:
+			return string_to_int(*get_if<String>());
 		default:
 			return 0;
 	}
@@ -144,6 +219,8 @@ Variant::operator double() const {
 			return double(*get_if<int64_t>());
 		case FLOAT:
 			return *get_if<double>();
+		case STRING:
+			return string_to_float(*get_if<String>());
 		default:
 			return 0.0;
 	}
@@ -197,6 +274,9 @@ Variant::operator Vector2i() const {
 Variant::operator Vector3() const {
 	if (const Vector3i *v = get_if<Vector3i>()) {
 		return Vector3(real_t(v->x), real_t(v->y), real_t(v->z));
+	}
+	if (const Vector2 *v = get_if<Vector2>()) {
+		return Vector3(v->x, v->y, 0);
 	}
 	const Vector3 *v = get_if<Vector3>();
 	return v ? *v : Vector3();

@@ -3,6 +3,7 @@
 
 #include <godot_cpp/classes/node.hpp>
 #include <godot_cpp/classes/object.hpp>
+#include <godot_cpp/classes/resource.hpp>
 #include <godot_cpp/core/object.hpp>
 #include <godot_cpp/variant/variant.hpp>
 
@@ -33,7 +34,7 @@ String num_real(float p_num, bool p_trailing) {
 	if (abs_num > 10) {
 		decimals -= int64_t(std::floor(std::log10(abs_num)));
 	}
-	return String::num(double(p_num), std::max<int64_t>(decimals, 0));
+	return String::num(double(p_num), decimals);
 }
 
 String text(const Vector2 &v) { return "(" + num_real(v.x, true) + ", " + num_real(v.y, true) + ")"; }
@@ -121,6 +122,9 @@ String object_text(const Object *p_object) {
 		if (!n->get_name().is_empty()) {
 			s = String(n->get_name()) + ":" + s;
 		}
+	} else if (const Resource *r = Object::cast_to<Resource>(p_object)) {
+		// A resource shows its name and its (here always empty) path before the object.
+		s = (r->get_name().is_empty() ? String() : r->get_name() + " ") + "():" + s;
 	}
 	return s;
 }
@@ -144,7 +148,7 @@ String Variant::stringify() const {
 			return String(v);
 		} else if constexpr (std::is_same_v<T, internal::ObjectSlot>) {
 			if (!v.object()) {
-				return "<null>";
+				return "<Object#null>";
 			}
 			const Object *o = get_validated_object();
 			return o ? object_text(o) : String("<Freed Object>");
@@ -155,9 +159,6 @@ String Variant::stringify() const {
 			}
 			return s + "]";
 		} else if constexpr (std::is_same_v<T, std::shared_ptr<internal::DictionaryData>>) {
-			if (v->entries.empty()) {
-				return "{}";
-			}
 			String s = "{ ";
 			for (size_t i = 0; i < v->entries.size(); i++) {
 				s += (i > 0 ? ", " : "") + element_text(v->entries[i].first) + ": " + element_text(v->entries[i].second);

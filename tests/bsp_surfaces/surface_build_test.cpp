@@ -13,6 +13,7 @@
 #include <godot_cpp/classes/static_body3d.hpp>
 #include <godot_cpp/core/memory.hpp>
 #include <godot_cpp/variant/packed_color_array.hpp>
+#include <godot_cpp/variant/packed_float32_array.hpp>
 #include <godot_cpp/variant/packed_int32_array.hpp>
 #include <godot_cpp/variant/packed_vector2_array.hpp>
 #include <godot_cpp/variant/packed_vector3_array.hpp>
@@ -186,9 +187,11 @@ TEST_F(SurfaceBuild, AQuadBecomesTwoTrianglesOfSixOwnVertices) {
     const PackedVector2Array uv2 = arrays[Mesh::ARRAY_TEX_UV2];
     const PackedColorArray col = arrays[Mesh::ARRAY_COLOR];
     const PackedInt32Array idx = arrays[Mesh::ARRAY_INDEX];
-    for (const int slot : {2, 6, 7, 8, 9, 10, 11}) {
+    for (const int slot : {6, 7, 8, 9, 10, 11}) {
         EXPECT_EQ(arrays[slot].get_type(), Variant::NIL) << slot;
     }
+    // The engine makes the tangents itself from the normals.
+    EXPECT_EQ(PackedFloat32Array(arrays[Mesh::ARRAY_TANGENT]).size(), 24);
     ASSERT_EQ(pos.size(), 6);
     EXPECT_EQ(testsupport::ints(idx), (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
 
@@ -202,17 +205,20 @@ TEST_F(SurfaceBuild, AQuadBecomesTwoTrianglesOfSixOwnVertices) {
     for (int i = 0; i < 6; ++i) {
         const tessark::ParsedVertex &v = face.vertices[static_cast<size_t>(order[i])];
         EXPECT_EQ(pos[i], Vector3(-v.pos[0] * s, v.pos[2] * s, v.pos[1] * s)) << i;
-        EXPECT_EQ(nrm[i], Vector3(-v.normal[0], v.normal[2], v.normal[1])) << i;
+        // Normals come back from the engine's 16-bit octahedral storage.
+        EXPECT_LT((nrm[i] - Vector3(-v.normal[0], v.normal[2], v.normal[1])).length(), 1e-4f) << i;
         EXPECT_EQ(uv[i], Vector2(v.uv[0], v.uv[1])) << i;
         EXPECT_FLOAT_EQ(uv2[i].x, face.lightmap_width * v.lightmap_uv[0] / atlas_w) << i;
         EXPECT_FLOAT_EQ(uv2[i].y, face.lightmap_height * v.lightmap_uv[1] / atlas_h) << i;
-        EXPECT_EQ(col[i], Color(0.5f / 64, 0, 0, 0)) << i;
+        // Colours are kept in 8 bits, truncated: style 0's 0.5 / 64 comes back as 1 / 255, still
+        // inside the style's texel of the 64-texel strip.
+        EXPECT_EQ(col[i], Color(float(1 / 255.0), 0, 0, 0)) << i;
     }
     // Winding: the engine-space triangle faces along the engine-space normal.
     const Vector3 n = (pos[1] - pos[0]).cross(pos[2] - pos[0]);
     EXPECT_GT(n.dot(nrm[0]), 0.0f) << "parsed winding as stored; the mapping is a rotation";
     const Vector3 source_n = Vector3(-face.normal[0], face.normal[2], face.normal[1]);
-    EXPECT_EQ(nrm[0], source_n);
+    EXPECT_LT((nrm[0] - source_n).length(), 1e-4f);
 }
 
 TEST_F(SurfaceBuild, ShaderModeMaterialsBindPageLayersAndBlackForTheRest) {

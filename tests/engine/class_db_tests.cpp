@@ -75,6 +75,12 @@ using ClassDBTests = StandinTest;
 
 } // namespace
 
+TEST_F(ClassDBTests, AnEntryWithoutInitialiserIsRefusedFirst) {
+	GDExtensionBinding::InitObject init(nullptr, nullptr, nullptr);
+	EXPECT_FALSE(init.init());
+	EXPECT_EQ(standin::engine_messages(), std::vector<std::string>{ "Initialization callback must be defined." });
+}
+
 TEST_F(ClassDBTests, EntryPointRegistersAtTheSceneLevelAndChecksBindings) {
 	standin::reset_class_db();
 	int library = 0;
@@ -107,7 +113,16 @@ TEST_F(ClassDBTests, EntryPointRegistersAtTheSceneLevelAndChecksBindings) {
 	EXPECT_EQ(probe->properties[0].usage, uint32_t(PROPERTY_USAGE_DEFAULT));
 	EXPECT_EQ(probe->properties[1].name, "readonly");
 	EXPECT_EQ(probe->properties[1].hint_string, "0,1");
-	EXPECT_EQ(standin::engine_messages().size(), 7u);
+	// The binding layer's own texts.
+	EXPECT_EQ(standin::engine_messages(), (std::vector<std::string>{
+			"Binding duplicate method: Probe::get_scale().",
+			"Method 'Probe::set_other()' definition has more arguments than the actual method.",
+			"Property 'scale' already exists in class 'Probe'.",
+			"Setter method 'Probe::set_missing()' not found for property 'Probe::unbound'.",
+			"Setter method 'Probe::load()' must take a single argument.",
+			"Getter method 'Probe::set_scale()' must not take any argument.",
+			"Getter method must be specified for 'Probe::nogetter'.",
+	}));
 
 	for (int level = GDEXTENSION_INITIALIZATION_EDITOR; level >= GDEXTENSION_INITIALIZATION_CORE; level--) {
 		init.deinitialize(init.userdata, GDExtensionInitializationLevel(level));

@@ -116,7 +116,11 @@ TEST_F(NodeTests, AddChildNamesClashesAndUnnamedNodes) {
 	const struct {
 		const char *name;
 		const char *expected;
-	} readable[] = { { "Dup", "Dup2" }, { "Dup", "Dup3" }, { "Num1", "Num1" }, { "Num1", "Num2" }, { "", "Node" }, { "", "Node2" } };
+	} readable[] = {
+		{ "Dup", "Dup2" }, { "Dup", "Dup3" }, { "Num1", "Num1" }, { "Num1", "Num2" }, { "A09", "A09" }, { "A09", "A10" },
+		{ "A009", "A009" }, { "A009", "A010" }, { "C99999999999999999999", "C99999999999999999999" },
+		{ "C99999999999999999999", "C100000000000000000000" }, { "", "Node" }, { "", "Node2" },
+	};
 	for (const auto &c : readable) {
 		Node *n = memnew(Node);
 		if (*c.name) {
@@ -125,7 +129,7 @@ TEST_F(NodeTests, AddChildNamesClashesAndUnnamedNodes) {
 		root->add_child(n, true);
 		EXPECT_EQ(name_of(n), c.expected);
 	}
-	EXPECT_EQ(root->get_child_count(), 9);
+	EXPECT_EQ(root->get_child_count(), 15);
 	EXPECT_EQ(root->get_child(0), unnamed);
 	EXPECT_EQ(name_of(root->get_child(-1)), "Node2");
 	memdelete(root);
@@ -166,8 +170,15 @@ TEST_F(NodeTests, ChildIndexingOwnersAndInternalChildren) {
 	EXPECT_EQ(root->get_child(0, true), internal);
 	EXPECT_EQ(root->get_children().size(), 1);
 
+	// The engine's messages name its own size expressions.
 	EXPECT_EQ(root->get_child(5), nullptr);
-	EXPECT_TRUE(logged("out of bounds"));
+	EXPECT_EQ(root->get_child(-7, true), nullptr);
+	root->add_child(nullptr);
+	EXPECT_EQ(standin::engine_messages(), (std::vector<std::string>{
+			"Index p_index = 5 is out of bounds ((int)data.children_cache.size() - data.internal_children_front_count_cache - data.internal_children_back_count_cache = 1).",
+			"Index p_index = -5 is out of bounds ((int)data.children_cache.size() = 2).",
+			"Required object \"rp_child\" is null.",
+	}));
 
 	leaf->set_owner(root);
 	EXPECT_EQ(leaf->get_owner(), root);
@@ -187,7 +198,8 @@ TEST_F(SkeletonTests, BonesFollowTheEngineRules) {
 	EXPECT_EQ(s->add_bone("a"), 0);
 	EXPECT_EQ(s->add_bone("b.c"), 1);
 	EXPECT_EQ(s->add_bone("a"), -1);
-	EXPECT_TRUE(logged("Skeleton3D \"Skel\" already has a bone with name \"a\"."));
+	// The engine names the skeleton as it prints a node: name, then class and id.
+	EXPECT_TRUE(logged("Skeleton3D \"Skel:<Skeleton3D#" + std::to_string(s->get_instance_id()) + ">\" already has a bone with name \"a\"."));
 	for (const char *bad : { "", "x:y", "x/y" }) {
 		EXPECT_EQ(s->add_bone(bad), -1);
 	}

@@ -121,8 +121,14 @@ TEST_F(ImageTests, TextureUpdateKeepsTheObjectAndChecksTheImage) {
 		EXPECT_TRUE(logged(c.message)) << c.message;
 		EXPECT_EQ(texture->get_image()->get_data()[0], 1);
 	}
-	texture->update(Image::create_from_data(2, 2, false, Image::FORMAT_RGBA8, filled(16, 7)));
+	// One held image until an update replaces it; the image given is copied, not held.
+	const Ref<Image> given = Image::create_from_data(2, 2, false, Image::FORMAT_RGBA8, filled(16, 7));
+	const Ref<Image> held = texture->get_image();
+	EXPECT_TRUE(texture->get_image() == held);
+	texture->update(given);
 	EXPECT_EQ(texture->get_instance_id(), id);
+	EXPECT_FALSE(texture->get_image() == held || texture->get_image() == given);
+	EXPECT_EQ(held->get_data()[0], 1);
 	EXPECT_EQ(texture->get_image()->get_data()[0], 7);
 
 	Ref<Texture2D> as_base = texture;
@@ -131,7 +137,7 @@ TEST_F(ImageTests, TextureUpdateKeepsTheObjectAndChecksTheImage) {
 	EXPECT_EQ(texture->get_format(), Image::FORMAT_RGB8);
 }
 
-TEST_F(MeshTests, SurfacesFromArraysAreCheckedAndKeptAsGiven) {
+TEST_F(MeshTests, SurfacesFromArraysAreCheckedAndKeptAsTheEngineKeepsThem) {
 	Ref<ArrayMesh> mesh;
 	mesh.instantiate();
 	mesh->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, quad_arrays());
@@ -139,30 +145,51 @@ TEST_F(MeshTests, SurfacesFromArraysAreCheckedAndKeptAsGiven) {
 	EXPECT_EQ(mesh->surface_get_array_len(0), 4);
 	EXPECT_EQ(mesh->surface_get_array_index_len(0), 6);
 	EXPECT_EQ(mesh->surface_get_primitive_type(0), Mesh::PRIMITIVE_TRIANGLES);
-	EXPECT_EQ(int64_t(mesh->surface_get_format(0)), int64_t(Mesh::ARRAY_FORMAT_VERTEX | Mesh::ARRAY_FORMAT_NORMAL | Mesh::ARRAY_FORMAT_TEX_UV | Mesh::ARRAY_FORMAT_INDEX));
+	// The format names the tangents the engine made and its storage version (bit 35).
+	EXPECT_EQ(int64_t(mesh->surface_get_format(0)), int64_t(Mesh::ARRAY_FORMAT_VERTEX | Mesh::ARRAY_FORMAT_NORMAL | Mesh::ARRAY_FORMAT_TANGENT | Mesh::ARRAY_FORMAT_TEX_UV | Mesh::ARRAY_FORMAT_INDEX) | (int64_t(1) << 35));
 	const Array back = mesh->surface_get_arrays(0);
 	EXPECT_EQ(back.size(), 13);
 	EXPECT_EQ(back[Mesh::ARRAY_INDEX], quad_arrays()[Mesh::ARRAY_INDEX]);
 	EXPECT_EQ(back[Mesh::ARRAY_COLOR].get_type(), Variant::NIL);
 
-	Array short_uvs = quad_arrays();
-	short_uvs[Mesh::ARRAY_TEX_UV] = PackedVector2Array({ Vector2() });
-	Array no_vertices = quad_arrays();
-	no_vertices[Mesh::ARRAY_VERTEX] = PackedVector3Array();
+	// Refusals as the engine reports them: the slot's own condition, then the two lines of the
+	// layers above it.
+	const auto with = [](int p_slot, const Variant &p_value) {
+		Array a = quad_arrays();
+		a[p_slot] = p_value;
+		return a;
+	};
 	Array too_short = quad_arrays();
 	too_short.resize(12);
+	Array weights_short = with(Mesh::ARRAY_BONES, PackedInt32Array({ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }));
+	weights_short[Mesh::ARRAY_WEIGHTS] = PackedFloat32Array({ 1, 0, 0, 0 });
+	const std::string format = "Invalid array format for surface.";
+	const std::string failed = "Condition \"err != OK\" is true.";
 	const struct {
 		Array arrays;
-		const char *message;
+		std::vector<std::string> messages;
 	} refused[] = {
-		{ too_short, "Condition \"p_arrays.size() != ARRAY_MAX\" is true." },
-		{ no_vertices, "Condition \"array_len == 0\" is true. Returning: ERR_INVALID_DATA" },
-		{ short_uvs, "Invalid array format for surface." },
+		{ too_short, { "Condition \"p_arrays.size() != ARRAY_MAX\" is true." } },
+		{ with(Mesh::ARRAY_VERTEX, PackedVector3Array()), { "Condition \"array_len == 0\" is true. Returning: ERR_INVALID_DATA", failed } },
+		{ with(Mesh::ARRAY_VERTEX, PackedFloat32Array({ 1, 2, 3 })), { "Vertex array must be a PackedVector2Array or PackedVector3Array.", failed } },
+		{ with(Mesh::ARRAY_NORMAL, PackedVector3Array({ Vector3() })), { "Condition \"array.size() != p_vertex_array_len\" is true. Returning: ERR_INVALID_PARAMETER", format, failed } },
+		{ with(Mesh::ARRAY_NORMAL, PackedVector2Array({ Vector2(), Vector2(), Vector2(), Vector2() })), { "Condition \"p_arrays[ai].get_type() != Variant::PACKED_VECTOR3_ARRAY\" is true. Returning: ERR_INVALID_PARAMETER", format, failed } },
+		{ with(Mesh::ARRAY_TANGENT, PackedFloat32Array({ 1, 0, 0, 1 })), { "Condition \"array.size() != p_vertex_array_len * 4\" is true. Returning: ERR_INVALID_PARAMETER", format, failed } },
+		{ with(Mesh::ARRAY_COLOR, PackedInt32Array({ 1 })), { "Condition \"p_arrays[ai].get_type() != Variant::PACKED_COLOR_ARRAY\" is true. Returning: ERR_INVALID_PARAMETER", format, failed } },
+		{ with(Mesh::ARRAY_TEX_UV, PackedVector2Array({ Vector2() })), { "Condition \"array.size() != p_vertex_array_len\" is true. Returning: ERR_INVALID_PARAMETER", format, failed } },
+		{ with(Mesh::ARRAY_BONES, PackedFloat32Array({ 0 })), { "Bones array must be a PackedInt32Array.", failed } },
+		{ weights_short, { "Condition \"array.size() != (int32_t)(p_vertex_array_len * bone_count)\" is true. Returning: ERR_INVALID_PARAMETER", format, failed } },
+		{ with(Mesh::ARRAY_INDEX, PackedVector3Array()), { "Condition \"p_arrays[ai].get_type() != Variant::PACKED_INT32_ARRAY\" is true. Returning: ERR_INVALID_PARAMETER", format, failed } },
+		{ with(Mesh::ARRAY_INDEX, PackedInt32Array()), { "index_array_len==NO_INDEX_ARRAY", "Parameter \"iw\" is null.", format, failed } },
 	};
 	for (const auto &c : refused) {
+		standin::clear_engine_messages();
 		mesh->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, c.arrays);
-		EXPECT_TRUE(logged(c.message)) << c.message;
+		EXPECT_EQ(standin::engine_messages(), c.messages) << c.messages[0];
 	}
+	standin::clear_engine_messages();
+	mesh->add_surface_from_arrays(Mesh::PrimitiveType(7), quad_arrays());
+	EXPECT_EQ(standin::engine_messages(), (std::vector<std::string>{ "Index p_primitive = 7 is out of bounds (RenderingServer::PRIMITIVE_MAX = 5).", failed }));
 	EXPECT_EQ(mesh->get_surface_count(), 1);
 
 	Ref<ConcavePolygonShape3D> shape = mesh->create_trimesh_shape();
@@ -190,6 +217,82 @@ TEST_F(MeshTests, AMeshRefusesSurfacesPastTheEngineLimit) {
 	EXPECT_EQ(mesh->get_surface_count(), 256);
 	ASSERT_EQ(standin::engine_messages().size(), 1u);
 	EXPECT_EQ(standin::engine_messages()[0], "Condition \"surfaces.size() == RenderingServer::MAX_MESH_SURFACES\" is true.");
+}
+
+TEST_F(MeshTests, ArraysComeBackFromTheEnginesStorage) {
+	Array arrays = quad_arrays();
+	arrays[Mesh::ARRAY_NORMAL] = PackedVector3Array({ Vector3(0.6f, 0.8f, 0), Vector3(0, 0, 1), Vector3(), Vector3(0, 0, 1) });
+	arrays[Mesh::ARRAY_COLOR] = PackedColorArray({ Color(0.5f / 64, 1.5f / 64, 0.999f, 0.002f), Color(2, -1, 0.5f, 1), Color(), Color() });
+	arrays[Mesh::ARRAY_TEX_UV2] = PackedVector3Array({ Vector3(0.5f, 0.25f, 9), Vector3(), Vector3(), Vector3() });
+	arrays[Mesh::ARRAY_BONES] = PackedInt32Array({ 1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 });
+	arrays[Mesh::ARRAY_WEIGHTS] = PackedFloat32Array({ 0.3f, 0.3f, 0.2f, 0.2f, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0 });
+	Ref<ArrayMesh> mesh;
+	mesh.instantiate();
+	mesh->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, arrays);
+	ASSERT_EQ(mesh->get_surface_count(), 1);
+	const Array back = mesh->surface_get_arrays(0);
+
+	// Normals and tangents: two 16-bit octahedral coordinates each (values read from Godot 4.6).
+	const PackedVector3Array normals = back[Mesh::ARRAY_NORMAL];
+	EXPECT_NEAR(normals[0].x, 0.599996567f, 1e-6f);
+	EXPECT_NEAR(normals[0].y, 0.800002515f, 1e-6f);
+	EXPECT_NEAR(normals[0].z, 0.000064090f, 1e-6f);
+	EXPECT_NEAR(normals[1].x, -0.000015259f, 1e-8f);
+	EXPECT_EQ(normals[2], Vector3(0, 0, -1)); // a zero normal has no direction to keep
+	const PackedFloat32Array tangents = back[Mesh::ARRAY_TANGENT];
+	ASSERT_EQ(tangents.size(), 16);
+	const float made[8] = { -0.72957688f, 0.54706043f, 0.41041741f, 1, -0.0000152593f, -1, 0.0000152593f, 1 };
+	for (int i = 0; i < 8; i++) {
+		EXPECT_NEAR(tangents[i], made[i], 1e-5f) << i;
+	}
+	// Colours: 8 bits, truncated and clamped; weights: 16 bits, truncated.
+	const PackedColorArray colours = back[Mesh::ARRAY_COLOR];
+	EXPECT_EQ(colours[0], Color(float(1 / 255.0), float(5 / 255.0), float(254 / 255.0), 0));
+	EXPECT_EQ(colours[1], Color(1, 0, float(127 / 255.0), 1));
+	const PackedFloat32Array weights = back[Mesh::ARRAY_WEIGHTS];
+	EXPECT_EQ(weights[0], float(19660 / 65535.0));
+	EXPECT_EQ(weights[2], 0.2f);
+	EXPECT_EQ(weights[4], 1.0f);
+	// Texture coordinates may come as 3-vectors; the engine keeps two components.
+	const PackedVector2Array uv2 = back[Mesh::ARRAY_TEX_UV2];
+	EXPECT_EQ(uv2[0], Vector2(0.5f, 0.25f));
+	EXPECT_EQ(PackedInt32Array(back[Mesh::ARRAY_BONES])[3], 4);
+
+	// A given tangent keeps its sign.
+	Array signed_tangents = quad_arrays();
+	signed_tangents[Mesh::ARRAY_TANGENT] = PackedFloat32Array({ 1, 0, 0, -1, 1, 0, 0, 1, 0.6f, 0, 0.8f, 1, 1, 0, 0, 1 });
+	mesh->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, signed_tangents);
+	const PackedFloat32Array kept = mesh->surface_get_arrays(1)[Mesh::ARRAY_TANGENT];
+	EXPECT_NEAR(kept[0], 1.0f, 1e-6f);
+	EXPECT_NEAR(kept[2], -0.00004577846f, 1e-7f);
+	EXPECT_EQ(kept[3], -1.0f);
+	EXPECT_NEAR(kept[8], 0.59997612f, 1e-6f);
+
+	// Plane vertices mark the surface as 2D; no vertices at all is reported but kept.
+	Array flat;
+	flat.resize(Mesh::ARRAY_MAX);
+	flat[Mesh::ARRAY_VERTEX] = PackedVector2Array({ Vector2(), Vector2(1, 0), Vector2(0, 1) });
+	mesh->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, flat);
+	EXPECT_TRUE(int64_t(mesh->surface_get_format(2)) & Mesh::ARRAY_FLAG_USE_2D_VERTICES);
+	Array none;
+	none.resize(Mesh::ARRAY_MAX);
+	standin::clear_engine_messages();
+	mesh->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, none);
+	EXPECT_TRUE(logged("Mesh created without vertex array."));
+	mesh->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, none, {}, {}, Mesh::ARRAY_FLAG_USES_EMPTY_VERTEX_ARRAY);
+	EXPECT_EQ(standin::engine_messages().size(), 1u);
+	EXPECT_EQ(mesh->get_surface_count(), 5);
+}
+
+TEST_F(MeshTests, AnIndexPastTheVerticesLeavesNoTrimeshShape) {
+	Array arrays = quad_arrays();
+	arrays[Mesh::ARRAY_INDEX] = PackedInt32Array({ 0, 1, 2, 0, 1, 7 });
+	Ref<ArrayMesh> mesh;
+	mesh.instantiate();
+	mesh->add_surface_from_arrays(Mesh::PRIMITIVE_TRIANGLES, arrays);
+	ASSERT_EQ(mesh->get_surface_count(), 1);
+	EXPECT_TRUE(mesh->create_trimesh_shape().is_null());
+	EXPECT_EQ(standin::engine_messages(), (std::vector<std::string>{ "Condition \"index >= vc\" is true. Returning: Ref<TriangleMesh>()" }));
 }
 
 TEST_F(MeshTests, ActiveMaterialPrefersOverrides) {

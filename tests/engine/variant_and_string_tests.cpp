@@ -75,6 +75,35 @@ TEST_F(VariantTests, EqualityNeedsTheSameType) {
 	EXPECT_FALSE(Variant() == Variant(0));
 }
 
+TEST_F(VariantTests, ConversionsFollowTheEngine) {
+	// Values read from Godot 4.6 through packed arrays built from a generic array.
+	const struct {
+		Variant value;
+		int64_t as_int;
+		double as_float;
+	} numbers[] = {
+		{ "12", 12, 12.0 }, { "0x10", 10, 0.0 }, { " 7", 7, 7.0 }, { "3.9", 3, 3.9 }, { "1e3", 13, 1000.0 },
+		{ "abc", 0, 0.0 }, { "-4", -4, -4.0 }, { 3.7, 3, 3.7 }, { -3.7, -3, -3.7 }, { true, 1, 1.0 },
+		{ Variant(), 0, 0.0 }, { Vector2(1, 1), 0, 0.0 }, { "-1.5e2x", -1, -150.0 }, { ".5", 0, 0.5 }, { "1,5", 15, 1.0 },
+		{ "inf", 0, 0.0 }, { "--4", 4, 0.0 }, { "0-4", -4, 0.0 },
+	};
+	for (const auto &c : numbers) {
+		EXPECT_EQ(int64_t(c.value), c.as_int) << standin::to_utf8(c.value.stringify());
+		EXPECT_DOUBLE_EQ(double(c.value), c.as_float) << standin::to_utf8(c.value.stringify());
+	}
+	EXPECT_EQ(uint8_t(Variant(300)), 44);
+	EXPECT_EQ(uint8_t(Variant(-1)), 255);
+	EXPECT_EQ(int32_t(Variant(int64_t(2147483648))), INT32_MIN);
+	EXPECT_EQ(Vector3(Variant(Vector2(1, 2))), Vector3(1, 2, 0));
+	EXPECT_EQ(String(Variant(Array::make(1, "x"))), String("[1, \"x\"]"));
+	EXPECT_TRUE(standin::engine_messages().empty());
+	EXPECT_EQ(int64_t(Variant("99999999999999999999")), INT64_MAX);
+	EXPECT_TRUE(logged("Cannot represent 99999999999999999999 as a 64-bit signed integer, since the value is too large."));
+	EXPECT_EQ(int64_t(Variant("-99999999999999999999")), INT64_MIN);
+	EXPECT_TRUE(logged("Cannot represent -99999999999999999999 as a 64-bit signed integer, since the value is too small."));
+	EXPECT_EQ(int64_t(Variant("-9223372036854775808")), INT64_MIN);
+}
+
 TEST_F(VariantTests, HoldsARefCountedObjectAliveAndForgetsAFreedOne) {
 	size_t before = standin::live_object_count();
 	Variant held;
@@ -122,6 +151,31 @@ TEST_F(StringTests, Utf8DecodingReplacesBadBytesAndStopsAtNul) {
 	const char with_nul[] = { 'a', 'b', 0, 'c' };
 	EXPECT_EQ(String::utf8(with_nul, 4).length(), 2);
 
+	// Read from Godot 4.6 through PackedByteArray.get_string_from_utf8.
+	const std::string E = "Unicode parsing error: ";
+	const std::string R = "Unicode parsing error, some characters were replaced with \xEF\xBF\xBD (U+FFFD): ";
+	const struct {
+		const char *bytes;
+		std::vector<char32_t> points;
+		std::vector<std::string> messages;
+	} cases[] = {
+		{ "\xFF", { 0xFFFD }, { R + "Invalid UTF-8 leading byte (ff)" } },
+		{ "\xC0\x80", { 0xFFFD, 0xFFFD }, { E + "Overlong encoding (c0 80)", R + "Invalid UTF-8 leading byte (80)" } },
+		{ "\xC0" "A", { 0xFFFD, 'A' }, { E + "Byte 41 is not a correct continuation byte after c0" } },
+		{ "\xED\xA0\x80", { 0xFFFD, 0xFFFD, 0xFFFD }, { E + "Byte a0 is not a correct continuation byte after ed", R + "Invalid UTF-8 leading byte (a0)", R + "Invalid UTF-8 leading byte (80)" } },
+		{ "A\xE2\x82", { 'A', 0xFFFD, 0xFFFD }, { R + "Missing e2 82 UTF-8 continuation byte", R + "Invalid UTF-8 leading byte (82)" } },
+		{ "\xE2\x82" "A", { 0xFFFD, 'A' }, { E + "Byte 41 is not a correct continuation byte after e2 82" } },
+		{ "\xF0\x90\x80" "A", { 0xFFFD, 'A' }, { E + "Byte 41 is not a correct continuation byte after f0 90 80" } },
+		{ "\xF4\x90\x80\x80", { 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD }, { E + "Byte 90 is not a correct continuation byte after f4", R + "Invalid UTF-8 leading byte (90)", R + "Invalid UTF-8 leading byte (80)", R + "Invalid UTF-8 leading byte (80)" } },
+		{ "\xC2", { 0xFFFD }, { R + "Missing c2 UTF-8 continuation byte" } },
+		{ "\xF0\x9F\x98\x80", { 0x1F600 }, {} },
+	};
+	for (const auto &c : cases) {
+		standin::clear_engine_messages();
+		EXPECT_EQ(code_points(String::utf8(c.bytes)), c.points) << c.bytes;
+		EXPECT_EQ(standin::engine_messages(), c.messages) << c.bytes;
+	}
+
 	String s;
 	EXPECT_EQ(s.parse_utf8("\xFF"), ERR_INVALID_DATA);
 	EXPECT_EQ(s.parse_utf8("ok"), OK);
@@ -162,6 +216,12 @@ TEST_F(StringTests, NodePathSplitsNamesAndSubnames) {
 	EXPECT_EQ(q.get_subname_count(), 2);
 	EXPECT_EQ(String(q), String("../a/b:c:d"));
 	EXPECT_TRUE(NodePath().is_empty());
+	EXPECT_TRUE(q.get_name(5) == StringName());
+	EXPECT_TRUE(q.get_subname(3) == StringName());
+	EXPECT_EQ(standin::engine_messages(), (std::vector<std::string>{
+			"Index p_idx = 5 is out of bounds (data->path.size() = 3).",
+			"Index p_idx = 3 is out of bounds (data->subpath.size() = 2).",
+	}));
 }
 
 TEST_F(PrintTests, ArgumentsJoinWithoutSeparatorInEngineFormats) {
@@ -184,10 +244,46 @@ TEST_F(PrintTests, ArgumentsJoinWithoutSeparatorInEngineFormats) {
 		{ Quaternion(), "(0, 0, 0, 1)" },
 		{ Array::make(1, 2), "[1, 2]" },
 		{ Array::make("s", StringName("n")), "[\"s\", &\"n\"]" },
+		{ Dictionary(), "{  }" },
+		{ -0.0, "0.0" },
+		{ 0.1 + 0.2, "0.3" },
+		{ 1e-7, "0.0000001" },
+		{ 1.0 / 3 * 1e10, "3333333333.33333" },
+		{ 1e20, "100000000000000000000.0" },
+		{ -std::numeric_limits<double>::infinity(), "-inf" },
+		{ std::nan(""), "nan" },
+		{ 5e-324, "0.0" },
+		{ 2.5e-5, "0.000025" },
+		{ 1234567.891, "1234567.891" },
+		{ Vector3(-0.0f, 1e-7f, 123.456f), "(0.0, 0.0, 123.456)" },
+		{ Vector2(1e20f, 0.3f), "(100000002004087734272.0, 0.3)" },
+		{ Color(1e-7f, 0.5f, 2, 1), "(0.0, 0.5, 2.0, 1.0)" },
+		{ Quaternion(0.5f, 1e-7f, 0, 1), "(0.5, 0.0, 0, 1)" },
+		{ Variant(static_cast<const Object *>(nullptr)), "<Object#null>" },
 	};
 	for (const auto &c : cases) {
 		EXPECT_EQ(standin::to_utf8(UtilityFunctions::str(c.value)), c.text);
 	}
+	// String::num as the engine writes it (read from Godot 4.6).
+	const struct {
+		double value;
+		int64_t decimals;
+		const char *text;
+	} numbers[] = {
+		{ 1e-7, 6, "0.0" }, { 2.0, 3, "2.0" }, { 5.0, -1, "5.0" }, { 2.5, 0, "2" }, { 0.25, 1, "0.2" }, { -0.0, -1, "-0.0" },
+		{ 1e20, -1, "100000000000000000000.0" }, { 123456789012345.6, -1, "123456789012346" },
+		{ 1234567890123456.7, -1, "1234567890123456.75" }, { 0.1 + 0.2, -1, "0.3" },
+	};
+	for (const auto &c : numbers) {
+		EXPECT_EQ(standin::to_utf8(String::num(c.value, c.decimals)), c.text) << c.text;
+	}
+	// A resource prints its name (when it has one) and its path before the object.
+	Ref<Resource> r;
+	r.instantiate();
+	const std::string id = std::to_string(r->get_instance_id());
+	EXPECT_EQ(standin::to_utf8(UtilityFunctions::str(r)), "():<Resource#" + id + ">");
+	r->set_name("nm");
+	EXPECT_EQ(standin::to_utf8(UtilityFunctions::str(r)), "nm ():<Resource#" + id + ">");
 	Dictionary d;
 	d["k"] = 1;
 	UtilityFunctions::print("a", 1, d);
@@ -217,6 +313,15 @@ TEST_F(ContainerTests, DictionaryKeepsInsertionOrder) {
 	EXPECT_EQ(d.values(), Array::make(2, 3, 5));
 	EXPECT_EQ(int64_t(d.get("missing", -1)), -1);
 	EXPECT_FALSE(d.has(3.0)); // 3 and 3.0 are different keys
+	// A String and a StringName of one text are one key, which keeps its first form; NaN keys meet.
+	d[StringName("a")] = 6;
+	EXPECT_EQ(d.size(), 3);
+	EXPECT_EQ(d.keys()[0].get_type(), Variant::STRING);
+	EXPECT_EQ(int64_t(d["a"]), 6);
+	d[std::nan("")] = 1;
+	d[std::nan("")] = 2;
+	EXPECT_EQ(d.size(), 4);
+	EXPECT_TRUE(d.erase(StringName("b")));
 	Dictionary shared = d;
 	shared["new"] = true;
 	EXPECT_TRUE(d.has("new"));
@@ -240,7 +345,11 @@ TEST_F(ContainerTests, ResizeFillsAndPushBackReportsFailureAsFalse) {
 
 	EXPECT_EQ(PackedByteArray({ 0, 0, 0x80, 0x3f }).decode_float(0), 1.0);
 	EXPECT_EQ(p.get(7), 0);
-	EXPECT_TRUE(logged("out of bounds"));
+	EXPECT_TRUE(Array::make(1, 2).get(5) == Variant());
+	EXPECT_EQ(standin::engine_messages(), (std::vector<std::string>{
+			"Index p_index = 7 is out of bounds (p_instance->size() = 3).",
+			"Index p_index = 5 is out of bounds (p_instance->size() = 2).",
+	}));
 }
 
 TEST_F(MathTests, QuaternionsAndBasesFollowTheEngine) {

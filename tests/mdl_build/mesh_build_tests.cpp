@@ -122,7 +122,9 @@ TEST_F(ModelBuildTest, SkinnedSurfacesCarryWeldedArraysInBindPose) {
     EXPECT_EQ(weights.size(), 16);
     EXPECT_EQ(weights[0], 1.0f);
     EXPECT_EQ(weights[1], 0.0f);
-    for (int slot : {Mesh::ARRAY_TANGENT, Mesh::ARRAY_COLOR, Mesh::ARRAY_TEX_UV2, Mesh::ARRAY_CUSTOM0}) {
+    // The engine makes tangents for surfaces that give normals without them.
+    EXPECT_EQ(godot::PackedFloat32Array(arrays[Mesh::ARRAY_TANGENT]).size(), 16);
+    for (int slot : {Mesh::ARRAY_COLOR, Mesh::ARRAY_TEX_UV2, Mesh::ARRAY_CUSTOM0}) {
         EXPECT_EQ(arrays[slot].get_type(), godot::Variant::NIL) << slot;
     }
 }
