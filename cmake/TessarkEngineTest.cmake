@@ -24,7 +24,7 @@ ExternalProject_Add(tessark_real
 
 # Skipped (77) where no engine or no fixtures are at hand.
 get_filename_component(fixtures ${PROJECT_SOURCE_DIR}/../shared/fixtures ABSOLUTE)
-add_test(NAME engine.main_gd
+add_test(NAME real_engine.main_gd
   COMMAND bash ${PROJECT_SOURCE_DIR}/project/run_checks.sh ${TESSARK_REAL_LIBRARY}
           ${fixtures} ${CMAKE_BINARY_DIR}/engine-run/main_gd.log)
-set_tests_properties(engine.main_gd PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+set_tests_properties(real_engine.main_gd PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
