@@ -1,6 +1,7 @@
 # The library as users get it, built from this source tree against godot-cpp in
-# <build>/real (Release, warnings as errors), and a test that runs project/main.gd with it
-# in a native Godot. The stand-in build around it never writes into project/.
+# <build>/real (Release, warnings as errors), and the tests that need it: project/main.gd
+# with it in a native Godot, and the stand-in's headers against godot-cpp's. The stand-in
+# build around it never writes into project/.
 include(ExternalProject)
 
 set(TESSARK_REAL_BUILD_DIR ${CMAKE_BINARY_DIR}/real)
@@ -28,3 +29,10 @@ add_test(NAME real_engine.main_gd
   COMMAND bash ${PROJECT_SOURCE_DIR}/project/run_checks.sh ${TESSARK_REAL_LIBRARY}
           ${fixtures} ${CMAKE_BINARY_DIR}/engine-run/main_gd.log)
 set_tests_properties(real_engine.main_gd PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+
+# The stand-in's headers must not bring in more than godot-cpp's, or code that builds on
+# the stand-in fails against godot-cpp.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME standin_headers.include_no_more_than_godot_cpp
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/check_standin_includes.py
+          ${PROJECT_SOURCE_DIR}/engine/include ${TESSARK_REAL_BUILD_DIR})
