@@ -1,5 +1,7 @@
 #include <godot_cpp/core/engine_message.hpp>
 #include <godot_cpp/variant/node_path.hpp>
+#include <godot_cpp/variant/string.hpp>
+#include <godot_cpp/variant/string_name.hpp>
 
 namespace godot {
 
@@ -41,6 +43,9 @@ void NodePath::parse(const String &p_from) {
 NodePath::NodePath() {}
 NodePath::NodePath(const String &p_from) { parse(p_from); }
 NodePath::NodePath(const char *p_from) { parse(String(p_from)); }
+NodePath::NodePath(const NodePath &p_from) = default;
+NodePath &NodePath::operator=(const NodePath &p_from) = default;
+NodePath::~NodePath() = default;
 
 bool NodePath::is_empty() const { return !_absolute && _names.empty() && _subnames.empty(); }
 int64_t NodePath::get_name_count() const { return int64_t(_names.size()); }

@@ -43,4 +43,3 @@ public:
 
 } // namespace godot
 
-#include <godot_cpp/core/object.hpp>

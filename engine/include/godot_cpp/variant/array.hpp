@@ -1,12 +1,25 @@
 #pragma once
 
-#include <godot_cpp/variant/variant.hpp>
+#include <godot_cpp/core/defs.hpp>
 
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
 
 namespace godot {
+
+class PackedByteArray;
+class PackedColorArray;
+class PackedFloat32Array;
+class PackedInt32Array;
+class PackedStringArray;
+class PackedVector2Array;
+class PackedVector3Array;
+class Variant;
+
+namespace internal {
+struct ArrayData;
+} // namespace internal
 
 // Copies share their elements, as in the engine.
 class Array {

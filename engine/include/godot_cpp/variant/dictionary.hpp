@@ -1,12 +1,18 @@
 #pragma once
 
-#include <godot_cpp/variant/array.hpp>
-#include <godot_cpp/variant/variant.hpp>
+#include <godot_cpp/core/defs.hpp>
 
 #include <cstdint>
 #include <memory>
 
 namespace godot {
+
+class Array;
+class Variant;
+
+namespace internal {
+struct DictionaryData;
+} // namespace internal
 
 // Keys keep their insertion order; copies share their entries, as in the engine.
 class Dictionary {

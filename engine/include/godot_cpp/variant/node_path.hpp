@@ -1,10 +1,14 @@
 #pragma once
 
-#include <godot_cpp/variant/string_name.hpp>
+#include <godot_cpp/core/defs.hpp>
 
+#include <cstdint>
 #include <vector>
 
 namespace godot {
+
+class String;
+class StringName;
 
 // "a/b:c:d" is the names a, b and the subnames c, d; a leading "/" makes the path absolute.
 class NodePath {
@@ -18,6 +22,9 @@ public:
 	NodePath();
 	NodePath(const String &p_from);
 	NodePath(const char *p_from);
+	NodePath(const NodePath &p_from);
+	NodePath &operator=(const NodePath &p_from);
+	~NodePath();
 
 	bool is_empty() const;
 	int64_t get_name_count() const;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <godot_cpp/classes/global_constants.hpp>
 #include <godot_cpp/core/engine_message.hpp>
 
 #include <cstddef>
@@ -15,6 +14,8 @@ class Array;
 namespace internal {
 
 // Shared body of the packed arrays: values stored contiguously with value semantics.
+// Error codes are plain numbers here: several packed arrays of godot-cpp do not see the
+// Error enumeration, so code that uses one must include global_constants.hpp itself.
 // Elem is the stored element, Arg the type the engine API passes values in.
 template <typename Elem, typename Arg>
 class PackedArrayBase {
@@ -30,10 +31,10 @@ public:
 	int64_t resize(int64_t p_new_size) {
 		if (p_new_size < 0) {
 			record_engine_message("Condition \"p_size < 0\" is true. Returning: ERR_INVALID_PARAMETER");
-			return ERR_INVALID_PARAMETER;
+			return 31; // ERR_INVALID_PARAMETER
 		}
 		_data.resize(size_t(p_new_size));
-		return OK;
+		return 0; // OK
 	}
 	// The result means "failed", as in the engine.
 	bool push_back(Arg p_value) {
