@@ -356,7 +356,7 @@ func _check_map_build(path: String) -> void:
 		animator.pause()
 		_check(not animator.is_playing(), name + " texture animator pauses")
 		animator.play()
-	var lit: Array = _check_surfaces(bsp, name, true)
+	var lit: Array = _check_surfaces(bsp, name, true, _has_lighting(path))
 	_check_texture_animator(bsp, name)
 	var image = bsp.get_lightstyle_image()
 	_check(image is Image and image.get_width() == 64 and image.get_height() == 1
@@ -656,9 +656,18 @@ func _uniforms(material) -> Array:
 	return names
 
 
+# Whether the map file holds lighting data: the length of its lighting lump (the ninth entry
+# of the header's lump table) is not zero.
+func _has_lighting(path: String) -> bool:
+	var bytes := FileAccess.get_file_as_bytes(path)
+	return bytes.size() >= 76 and bytes.decode_s32(4 + 8 * 8 + 4) > 0
+
+
 # Every surface a build made: its arrays, and the material the texture name and the lightmap
 # mode call for with the parameters the build sets. Returns the lightmapped materials.
-func _check_surfaces(bsp, name: String, shader_mode: bool) -> Array:
+# A surface without light of a map with lighting data is drawn dark, only a map without any
+# lighting fully bright.
+func _check_surfaces(bsp, name: String, shader_mode: bool, map_lit: bool) -> Array:
 	var mode := " (shader mode)" if shader_mode else " (CPU mode)"
 	var lit_materials := []
 	var arrays_ok := true
@@ -721,14 +730,20 @@ func _check_surfaces(bsp, name: String, shader_mode: bool) -> Array:
 				var layer = material.get_shader_parameter("lm_layer%d" % slot)
 				ok = ok and layer is ImageTexture and layer.get_image().get_format() == Image.FORMAT_RGB8
 			ok = ok and (material.get_shader_parameter("lm_layer0").get_width() > 1) == lit
+			if not lit:
+				var texel: Color = material.get_shader_parameter("lm_layer0").get_image().get_pixel(0, 0)
+				ok = ok and texel.is_equal_approx(Color.BLACK if map_lit else Color8(128, 128, 128))
 			lit_materials.append(material)
 		else:
 			ok = material is StandardMaterial3D and material.shading_mode == BaseMaterial3D.SHADING_MODE_UNSHADED
+			var dark := map_lit and not lit
 			if texture != null:
 				ok = ok and material.albedo_texture == texture
 				ok = ok and material.texture_filter == BaseMaterial3D.TEXTURE_FILTER_LINEAR_WITH_MIPMAPS
+				ok = ok and material.albedo_color == (Color.BLACK if dark else Color.WHITE)
 			elif not label.begins_with("@"):
-				ok = ok and material.albedo_texture == null and material.albedo_color == Color(0.5, 0.5, 0.5)
+				ok = ok and material.albedo_texture == null
+				ok = ok and material.albedo_color == (Color.BLACK if dark else Color(0.5, 0.5, 0.5))
 			var scissor := BaseMaterial3D.TRANSPARENCY_DISABLED
 			if label.begins_with("{"):
 				scissor = BaseMaterial3D.TRANSPARENCY_ALPHA_SCISSOR
@@ -781,7 +796,7 @@ func _check_cpu_build(path: String) -> void:
 		return
 	add_child(bsp)
 	bsp.build_mesh()
-	var lit: Array = _check_surfaces(bsp, name, false)
+	var lit: Array = _check_surfaces(bsp, name, false, _has_lighting(path))
 	_check(bsp.get_lightstyle_texture() == null, name + " CPU mode makes no lightstyle texture")
 	if not lit.is_empty():
 		# A brightness change bakes the pages again into the very textures the materials show.
