@@ -98,13 +98,6 @@ std::vector<AABB> boxes(FuzzedDataProvider &in, const std::vector<Vector3> &posi
     return out;
 }
 
-PackedByteArray packed(const uint8_t *data, size_t size) {
-    PackedByteArray out;
-    out.resize(static_cast<int64_t>(size));
-    std::copy(data, data + size, out.ptrw());
-    return out;
-}
-
 void same_answers(const TessarkBSP &map, const TessarkBSP &reloaded, const std::vector<Vector3> &positions,
                   const std::vector<int32_t> &leaves) {
     FUZZ_CHECK(reloaded.get_leaf_count() == map.get_leaf_count());

@@ -157,13 +157,6 @@ struct Session {
     }
 };
 
-PackedByteArray packed(const uint8_t *data, size_t size) {
-    PackedByteArray out;
-    out.resize(static_cast<int64_t>(size));
-    std::copy(data, data + size, out.ptrw());
-    return out;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {

@@ -28,7 +28,8 @@ cmake --preset fuzz >/dev/null
 cmake --build "$build" -j "$jobs" --target fuzz_targets >/dev/null
 
 all_targets=()
-for t in fuzz_bsp_reader fuzz_wad_reader fuzz_mdl_reader fuzz_spr_reader fuzz_bsp_node fuzz_visibility; do
+for t in fuzz_bsp_reader fuzz_wad_reader fuzz_mdl_reader fuzz_spr_reader fuzz_bsp_node fuzz_bsp_build fuzz_mdl_build \
+         fuzz_visibility; do
   [ -x "$build/fuzz/$t" ] && all_targets+=("$t")
 done
 read -r -a targets <<< "${TESSARK_FUZZ_TARGETS:-${all_targets[*]}}"
@@ -47,9 +48,9 @@ rm -rf "$work/seeds"
 "$build/fuzz/fuzz_seed_generator" "$work/seeds"
 seed_kind() {
   case $1 in
-    fuzz_bsp_reader|fuzz_bsp_node|fuzz_visibility) echo "map maps" ;;
+    fuzz_bsp_reader|fuzz_bsp_node|fuzz_bsp_build|fuzz_visibility) echo "map maps" ;;
     fuzz_wad_reader) echo "wad wads" ;;
-    fuzz_mdl_reader) echo "mdl models" ;;
+    fuzz_mdl_reader|fuzz_mdl_build) echo "mdl models" ;;
     fuzz_spr_reader) echo "spr sprites" ;;
   esac
 }

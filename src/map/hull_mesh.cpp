@@ -236,7 +236,7 @@ private:
                     break;
                 }
                 // Broken or looping trees count as solid, as the point query does.
-                if (static_cast<size_t>(f.node) >= data_.clipnodes.size() || ++f.steps > CLIP_MAX_POINT_STEPS) {
+                if (static_cast<size_t>(f.node) >= data_.clipnodes.size() || ++f.steps > CLIP_MAX_FACE_STEPS) {
                     break;
                 }
                 const BSPClipNode &node = data_.clipnodes[static_cast<size_t>(f.node)];

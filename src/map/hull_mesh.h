@@ -37,6 +37,10 @@ constexpr int CLIP_MAX_DEPTH = 256;
 constexpr float CLIP_BOX_GROWTH = 64.0f;
 // A point query deeper than this has met a broken tree and answers solid.
 constexpr int CLIP_MAX_POINT_STEPS = 8192;
+// A cell's face walked down from the hull's root passes at most this many nodes: no cell
+// lies deeper than CLIP_MAX_DEPTH, so a longer path has met a loop. Each step is a clip,
+// and every face of every cell that meets the loop pays for it.
+constexpr int CLIP_MAX_FACE_STEPS = CLIP_MAX_DEPTH + 1;
 
 float clip_dist(const ClipHalfSpace &pl, const ClipV3 &p);
 

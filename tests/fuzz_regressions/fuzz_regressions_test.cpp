@@ -11,6 +11,8 @@
 #include <godot_cpp/variant/dictionary.hpp>
 #include <standin/inspect.hpp>
 
+#include "bsp_hull/hull_maps.h"
+#include "map/hull_mesh.h"
 #include "map/light_grid.h"
 #include "nodes/tessark_bsp.h"
 #include "parsers/bsp_parser.h"
@@ -75,6 +77,33 @@ TEST(FuzzRegressions, LightGridStillBakesANeedleOfFewLayers) {
     EXPECT_EQ(dims[0], 1);
     EXPECT_EQ(dims[1], 1);
     EXPECT_EQ(dims[2], 102);
+}
+
+// Found by fuzz_bsp_node: a 12 KB map whose clip tree loops spent the whole clip budget
+// (64 million clips, over a minute under the sanitizers) on hulls of 13 cells, as every
+// face of a cell that met the loop went round it 8192 times before counting as solid. A
+// face now gives up past the depth where the cell walk stops. Here the cell x < 0 has its
+// face on x = 0 sent round the loop A -> B -> A where y >= 0, and open space where y < 0.
+TEST(FuzzRegressions, HullFacesGoRoundALoopingClipTreeOnlyAsDeepAsCellsLie) {
+    hulltest::HullMap map;
+    map.node(0, 0, 1, hulltest::SOLID);      // A: x >= 0 on to B, solid behind
+    map.node(1, 0, 0, hulltest::EMPTY);      // B: y >= 0 back to A, open behind
+    const float mins[3] = {-16, -16, -16};
+    const float maxs[3] = {16, 16, 16};
+    map.model(mins, maxs, 0);
+    const BSPData data = map.parsed();
+
+    std::vector<ClipV3> out;
+    HullMeshStats stats;
+    ASSERT_EQ(build_hull_triangles(data, 0, 1, out, HullMeshLimits(), &stats), HullMeshStatus::ok);
+    EXPECT_EQ(stats.cells, 1u);
+    EXPECT_LE(stats.clips, static_cast<uint64_t>(2 * CLIP_MAX_FACE_STEPS)) << "one face on the loop, a few clips more";
+    // The open half of the face on x = 0, two triangles; the looping half counts as solid.
+    ASSERT_EQ(out.size(), 6u);
+    for (const ClipV3 &p : out) {
+        EXPECT_FLOAT_EQ(p.x, 0.0f);
+        EXPECT_LE(p.y, CLIP_ON_EPS);
+    }
 }
 
 } // namespace
