@@ -17,6 +17,33 @@ using namespace godot;
 
 namespace tessark {
 
+bool points_span_a_plane(const PackedVector3Array &points) {
+    const int64_t count = points.size();
+    if (count < 3) {
+        return false;
+    }
+    const Vector3 origin = points[0];
+    Vector3 axis;
+    for (int64_t i = 1; i < count; ++i) {
+        if ((points[i] - origin).length_squared() > axis.length_squared()) {
+            axis = points[i] - origin;
+        }
+    }
+    const real_t length_squared = axis.length_squared();
+    if (!(length_squared > 0)) {
+        return false;
+    }
+    // Distance from the line, relative to the shape's length.
+    const real_t tolerance = 1e-5f;
+    for (int64_t i = 1; i < count; ++i) {
+        const real_t off_line = (points[i] - origin).cross(axis).length_squared() / length_squared;
+        if (off_line > tolerance * tolerance * length_squared) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void mark_collision_carrier(Node3D *body, int32_t model_index, int32_t blocking_contents, float scale) {
     if (body == nullptr) {
         return;
@@ -118,6 +145,9 @@ ConvexBuildStatus add_convex_shape_nodes(Node3D *parent, const BSPData &data, in
         Vector3 *out = points.ptrw();
         for (const CellVertex &c : corners) {
             *out++ = source_point_to_engine(c.tk[0], c.tk[1], c.tk[2], scale);
+        }
+        if (!points_span_a_plane(points)) {
+            continue;
         }
         Ref<ConvexPolygonShape3D> shape;
         shape.instantiate();

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include <godot_cpp/classes/node3d.hpp>
+#include <godot_cpp/variant/packed_vector3_array.hpp>
 #include <godot_cpp/variant/string.hpp>
 
 #include "map/map_collision.h"
@@ -22,6 +23,11 @@ void mark_collision_carrier(godot::Node3D *body, int32_t model_index, int32_t bl
 // and a log line; nothing when no face gives a triangle, or for any hull but 0.
 void add_triangle_body(godot::Node3D *parent, const BSPData &data, int32_t model_index, int32_t hull_index,
                        const godot::String &body_name, uint32_t collision_layer, float scale);
+
+// False when the points all lie on one line (within a hundred-thousandth of their extent): the physics
+// server cannot make a hull of them ("Too few vertices per face."). A damaged tree can close
+// a cell that thin; it holds no volume to collide with, so it gets no shape.
+bool points_span_a_plane(const godot::PackedVector3Array &points);
 
 // One "ConvexShape_<n>" node per cell of the model (see build_convex_shapes), appended to
 // `parent`. A model too complex for the limits gets none and an error line naming it: the

@@ -191,6 +191,47 @@ TEST(ConvexShapeNodes, TooComplexModelsGetNoShapeAndAnErrorLine) {
     EXPECT_EQ(log[0].text, "[Tessark] Convex collision too complex, not built: model 0");
 }
 
+// Corners that a damaged tree leaves on one line get no shape: the engine cannot make a hull
+// of them. Flat and thin cells still do.
+TEST(ConvexShapeNodes, PointsOnALineSpanNoPlane) {
+    struct Case {
+        const char *what;
+        std::vector<Vector3> points;
+        bool spans;
+    };
+    const Vector3 along(0.6f, -0.8f, 0.0f);
+    std::vector<Vector3> eight_on_a_line;
+    for (int i = 0; i < 8; ++i) {
+        eight_on_a_line.push_back(Vector3(3, 1, 2) + along * (100.0f * static_cast<float>(i)));
+    }
+    std::vector<Vector3> one_off_the_line = eight_on_a_line;
+    one_off_the_line[5] += Vector3(0, 0, 0.05f);
+    const Case cases[] = {
+        {"nothing", {}, false},
+        {"two points", {Vector3(0, 0, 0), Vector3(1, 0, 0)}, false},
+        {"one point four times", {Vector3(1, 2, 3), Vector3(1, 2, 3), Vector3(1, 2, 3), Vector3(1, 2, 3)}, false},
+        {"eight on a slanted line", eight_on_a_line, false},
+        {"eight on a line, one a little off", one_off_the_line, true},
+        {"a flat square", {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(1, 1, 0), Vector3(0, 1, 0)}, true},
+        {"a thin box", {Vector3(0, 0, 0), Vector3(100, 0, 0), Vector3(0, 0.01f, 0), Vector3(100, 0.01f, 0.01f)}, true},
+    };
+    for (const Case &c : cases) {
+        PackedVector3Array points;
+        for (const Vector3 &p : c.points) {
+            points.push_back(p);
+        }
+        EXPECT_EQ(tessark::points_span_a_plane(points), c.spans) << c.what;
+        // What the engine refuses, the check refuses too.
+        standin::clear_engine_messages();
+        Ref<ConvexPolygonShape3D> shape;
+        shape.instantiate();
+        shape->set_points(points);
+        if (!standin::engine_messages().empty()) {
+            EXPECT_FALSE(tessark::points_span_a_plane(points)) << c.what;
+        }
+    }
+}
+
 TEST(ConvexPolygonShapeStandIn, StoresPointsAsGivenAndWarnsLikeTheEngine) {
     struct Case {
         const char *name;
