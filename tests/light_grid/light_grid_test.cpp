@@ -169,20 +169,26 @@ TEST(LightGridRays, HitDistanceLimits) {
     EXPECT_GT(ray_polygon_intersect(on_edge, dir, face), 0.0f);
 }
 
-TEST(LightGridRays, FaceAtExactlyTheTraceLengthIsHit) {
-    // One node on x = 8192 holding a wall there; the ray starts at the origin.
+// A world of one node on the plane x = `x` holding one lit square wall there, facing the
+// side given; solid behind it.
+static facemap::FaceMap one_wall_map(float x, float y0, float z0, float size, int16_t side) {
     facemap::FaceMap m;
     m.textures = {{"wall", 16, 16, {}, {}, 0}};
     m.texinfos = {facemap::texinfo(0, {0, 1, 0}, 0, {0, 0, 1}, 0)};
-    m.planes = {facemap::plane(1, 0, 0, 8192)};
-    m.add_polygon(facemap::square_x(8192, -64, -64, 128), 0, 0, 1, 0);
+    m.planes = {facemap::plane(1, 0, 0, x)};
+    m.add_polygon(facemap::square_x(x, y0, z0, size), 0, 0, side, 0);
     m.lighting = {1, 2, 3};
     tessark::BSPNode node = facemap::node(0, facemap::leaf_child(0), facemap::leaf_child(1));
     node.numfaces = 1;
     m.nodes = {node};
     m.leafs = {facemap::leaf(CONTENTS_SOLID), facemap::leaf(CONTENTS_EMPTY)};
     m.models = {facemap::model(0, 0, 1)};
-    Parsed p(m.build());
+    return m;
+}
+
+TEST(LightGridRays, FaceAtExactlyTheTraceLengthIsHit) {
+    // One node on x = 8192 holding a wall there; the ray starts at the origin.
+    Parsed p(one_wall_map(8192, -64, -64, 128, 1).build());
     ASSERT_EQ(p.data().faces.size(), 1u);
     LightGridTracer tracer(p.data());
     const float dir[3] = {1, 0, 0};
@@ -203,18 +209,7 @@ TEST(LightGridRays, PackedFacesAnswerAsThePolygonTest) {
     const float offsets[] = {-0.2f, -0.01f, -0.0035f, -0.003f, -0.001f, 0.0f, 0.001f, 0.0029f,
                              0.0031f, 0.0035f, 0.004f, 0.01f, 0.1f};
     for (const float size : {32.0f, 4.0e6f}) {
-        facemap::FaceMap m;
-        m.textures = {{"wall", 16, 16, {}, {}, 0}};
-        m.texinfos = {facemap::texinfo(0, {0, 1, 0}, 0, {0, 0, 1}, 0)};
-        m.planes = {facemap::plane(1, 0, 0, 8)};
-        m.add_polygon(facemap::square_x(8, 16 - size, -16, size), 0, 0, 0, 0);
-        m.lighting = {1, 2, 3};
-        tessark::BSPNode node = facemap::node(0, facemap::leaf_child(0), facemap::leaf_child(1));
-        node.numfaces = 1;
-        m.nodes = {node};
-        m.leafs = {facemap::leaf(CONTENTS_SOLID), facemap::leaf(CONTENTS_EMPTY)};
-        m.models = {facemap::model(0, 0, 1)};
-        Parsed p(m.build());
+        Parsed p(one_wall_map(8, 16 - size, -16, size, 0).build());
         ASSERT_EQ(p.data().faces.size(), 1u);
         const ParsedFace &face = p.data().faces[0];
         LightGridTracer tracer(p.data());
