@@ -69,8 +69,6 @@ uint64_t hull_digest(const BSPData &data, int hull) {
     return d.value();
 }
 
-std::string file_name(const std::string &path) { return path.substr(path.find_last_of('/') + 1); }
-
 } // namespace
 
 // Every hull of every model of the real maps is built exactly as when these digests were
@@ -80,7 +78,7 @@ TEST(HullRealMaps, MeshesMatchTheirStoredDigests) {
     size_t compared = 0;
     for (const testsupport::RealMap &map : testsupport::real_maps()) {
         ASSERT_TRUE(map.parsed) << map.path;
-        const std::string name = file_name(map.path);
+        const std::string name = map.file_name();
         for (const StoredHull &stored : STORED_HULLS) {
             if (name != stored.map) {
                 continue;

@@ -52,8 +52,6 @@ uint64_t grid_digest(const LightGridVolumes &grid) {
     return d.value();
 }
 
-std::string file_name(const std::string &path) { return path.substr(path.find_last_of('/') + 1); }
-
 } // namespace
 
 // Every real map with lighting (the others have no grid to bake), at a coarse and an
@@ -64,7 +62,7 @@ TEST(LightGridRealMaps, GridsMatchTheirStoredDigests) {
     size_t compared = 0;
     for (const testsupport::RealMap &map : testsupport::real_maps()) {
         ASSERT_TRUE(map.parsed) << map.path;
-        const std::string name = file_name(map.path);
+        const std::string name = map.file_name();
         for (const StoredGrid &stored : STORED_GRIDS) {
             if (name != stored.map) {
                 continue;

@@ -16,6 +16,7 @@ struct RealMap {
     std::unique_ptr<tessark::BSPParser> parser;
     bool parsed = false;
     const tessark::BSPData &data() const { return parser->get_data(); }
+    std::string file_name() const { return path.substr(path.find_last_of('/') + 1); }
 };
 
 // Every map of the fixtures folder in path order; empty when the folder is absent.
