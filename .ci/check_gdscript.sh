@@ -34,7 +34,7 @@ while IFS= read -r f; do files+=("$f"); done < <(
     find "$root/src/nodes" -maxdepth 1 -name '*.gd' | sort
     find "$root/src" -name '*.gdshader' | sort
     echo "$root/project/main.gd"
-    find "$root/project/render" -name '*.gd' | sort
+    find "$root/project/render" "$root/project/checks" -name '*.gd' | sort
 )
 checks=()
 while IFS= read -r f; do checks+=("$f"); done < <(bash "$root/tests/gdscript/generate.sh" "$root" "$work/checks")

@@ -41,6 +41,10 @@ func _ready() -> void:
 	if _check(ClassDB.class_exists("VisibilityManager"), "VisibilityManager is registered"):
 		for path in _files(root.path_join("maps"), "bsp"):
 			_check_visibility(path)
+	if ClassDB.class_exists("TessarkBSP"):
+		load("res://checks/collision_checks.gd").new().run(self, root)
+		load("res://checks/unlit_faces_checks.gd").new().run(self, root)
+	load("res://checks/readme_examples_checks.gd").new().run(self, root)
 	print("%d passed, %d failed" % [passed, failed])
 	get_tree().quit(1 if failed > 0 else 0)
 
