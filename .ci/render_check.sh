@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Renders every lit map of ../shared/fixtures from its player starts in the Compatibility
+# Runs the shader programs' check (tests/gdscript/shader_programs_check.gd) in the native
+# Compatibility, Forward+ and Mobile renderers, whose linear_output defaults differ; then
+# renders every lit map of ../shared/fixtures from its player starts in the Compatibility
 # (OpenGL) and the Forward+ (Vulkan) renderer under Xvfb with the library in project/bin,
-# then compares the pictures in a headless run (project/render/render_check.gd).
+# and compares the pictures in a headless run (project/render/render_check.gd).
 #   .ci/render_check.sh [OUT_DIR]      pictures, logs and view lists; default build/render
 # The engine comes from GODOT, else from ../shared/tools/godot/setup.sh --render (which
 # also installs Xvfb and Mesa). Without fixtures or an engine it says so and skips.
@@ -55,6 +57,35 @@ check_log() {
         status=1
     fi
 }
+
+# The programs' check, made self-contained by tests/gdscript/generate.sh, as the main
+# scene of a project of its own; it finishes within a few frames.
+programs_project=$(mktemp -d)
+trap 'rm -rf "$programs_project"' EXIT
+bash "$root/tests/gdscript/generate.sh" "$root" "$programs_project/generated" >/dev/null
+cp "$programs_project/generated/shader_programs_check.gd" "$programs_project/check.gd"
+printf '%s\n' 'config_version=5' '[application]' 'config/name="Tessark shader programs check"' \
+    'run/main_scene="res://check.tscn"' >"$programs_project/project.godot"
+printf '%s\n' '[gd_scene load_steps=2 format=3]' '[ext_resource type="Script" path="res://check.gd" id="1"]' \
+    '[node name="Check" type="Node"]' 'script = ExtResource("1")' >"$programs_project/check.tscn"
+
+programs() {
+    local tag=$1 driver=$2 method=$3
+    local code=0 log=$out/programs.$tag.log
+    timeout 300 xvfb-run -a -s "-screen 0 1280x720x24" "$GODOT" --path "$programs_project" --audio-driver Dummy \
+        --rendering-driver "$driver" --rendering-method "$method" --quit-after 120 >"$log" 2>&1 || code=$?
+    echo "render_check: shader programs in $tag: $(grep -E 'linear_output: default' "$log" | sed 's/^ok *//' | tr '\n' ';' | sed 's/;$//')"
+    grep '^CHECKS DONE' "$log" || true
+    check_log "$log"
+    if [ "$code" -ne 0 ] || ! grep -q '^CHECKS DONE shader_programs_check: [0-9]* checks, 0 failed' "$log"; then
+        echo "render_check: the shader programs check failed in $tag (see $log)" >&2
+        status=1
+    fi
+}
+
+programs compat opengl3 gl_compatibility
+programs forward vulkan forward_plus
+programs mobile vulkan mobile
 
 render() {
     local tag=$1 driver=$2 method=$3

@@ -9,10 +9,10 @@ extends Node
 # Two renderers cannot run in one engine process, so .ci/render_check.sh starts one render
 # run per renderer and then the comparison.
 #
-# Variants of a view: "off" with linear_output false on every material that has it, "on"
-# with it true (only in a renderer that works in linear colour and converts at output), and
-# "dim", lightstyle 0 turned down to DIM_BRIGHTNESS under the renderer's own setting
-# (the last of those two that it rendered).
+# Variants of a view: "default" with linear_output left as the build leaves it (unset, so
+# each program's default for this renderer holds), "dim" the same with lightstyle 0 turned
+# down to DIM_BRIGHTNESS, and "forced" with linear_output set by the host against the
+# renderer (true in Compatibility, false in Forward+) on every material that has it.
 
 const COMPAT := "compat"
 const FORWARD := "forward"
@@ -35,14 +35,23 @@ const MIN_LUMINANCE_SPREAD := 0.02
 # full-light one. Seen: 0.02 to 0.14 in Compatibility, 0.20 to 0.29 in Forward+ (light
 # clamped at white and faces lit by other styles keep it from falling in proportion).
 const MAX_DIM_RATIO := 0.5
-# Root mean square difference of normalised RGB between the Compatibility picture
-# (linear_output false) and the Forward+ one (linear_output true). Seen at 640 x 360 on
-# llvmpipe/lavapipe: 0.014 to 0.024 over the judged views, the rest being the
-# Compatibility renderer's crushed darks, texture filtering and water drawn at another
-# moment of its animation. With linear_output false on Forward+ the same views give 0.031
-# to 0.077: the dark views of v29_lq_end and v30_mixed_textures stay at 0.031 to 0.038,
-# so a looser bound would pass a Forward+ host that forgets the setting on those maps.
+# Root mean square difference of normalised RGB between the Compatibility and the Forward+
+# picture, both with linear_output at its default. Seen at 640 x 360 on llvmpipe/lavapipe:
+# 0.014 to 0.024 over the judged views, the rest being the Compatibility renderer's
+# crushed darks, texture filtering and water drawn at another moment of its animation.
+# With linear_output set false on Forward+ the same views give 0.031 to 0.077: the dark
+# views of v29_lq_end and v30_mixed_textures stay at 0.031 to 0.038, so a looser bound
+# would pass a Forward+ default that fell back to the sRGB maths on those maps.
 const MAX_RMSE := 0.03
+# Setting linear_output against the renderer must change a judged view as the README says:
+# the picture then fails the comparison that the default passes (more than MAX_RMSE from
+# the other renderer's picture with no setting), and its mean luminance moves by at least
+# this factor, up in Forward+ set false, down in Compatibility set true. Seen: Forward+
+# set false 1.14 to 1.18 times as bright on v29_lq_end and v30_mixed_textures, whose light
+# lies mostly near the lightmap value 0.5 (1.0 after the overbright doubling), where the
+# two maths give the same colour, and 1.3 to 2.0 on v30_e3m4; Compatibility set true 1.3
+# to 9 times as dark.
+const MIN_FORCED_LUM_RATIO := 1.1
 
 var failures := 0
 
@@ -85,10 +94,9 @@ func _render_all(out_dir: String, fixtures: String) -> void:
 		return
 	DirAccess.make_dir_recursive_absolute(out_dir)
 	var tag := _renderer_tag()
-	# Set per renderer: the Compatibility renderer draws in sRGB, the others in linear colour.
-	var settings: Array[bool] = [false]
-	if tag != COMPAT:
-		settings.append(true)
+	# The programs default to linear_output false in the Compatibility renderer, which draws
+	# in sRGB, and to true in the others, which draw in linear colour.
+	var linear_default := tag != COMPAT
 	print("render_check: renderer ", tag, " (", RenderingServer.get_current_rendering_method(),
 		"), window ", get_window().size)
 	RenderingServer.set_default_clear_color(Color.BLACK)
@@ -126,6 +134,7 @@ func _render_all(out_dir: String, fixtures: String) -> void:
 			bsp.free()
 			continue
 		var switches := _linear_switches(materials)
+		_check_linear_defaults(file, switches, linear_default)
 		var starts := _player_starts(bsp)
 		var brightest := _brightest_lightmap(materials)
 		print("render_check: ", file, " built in ", built_ms, " ms, ", materials.size(),
@@ -142,12 +151,14 @@ func _render_all(out_dir: String, fixtures: String) -> void:
 			var start: Node3D = starts[i]
 			_aim(camera, start, bsp.scale_factor)
 			var stem := "%s.%d" % [file.get_basename(), i]
-			for linear in settings:
-				_set_linear(switches, linear)
-				await _capture(out_dir, stem, tag, "on" if linear else "off")
+			await _capture(out_dir, stem, tag, "default")
 			bsp.set_lightstyle(0, DIM_BRIGHTNESS)
 			await _capture(out_dir, stem, tag, "dim")
 			bsp.set_lightstyle(0, 1.0)
+			_set_linear(switches, not linear_default)
+			await _capture(out_dir, stem, tag, "forced")
+			# Unset again: the next view shows the defaults.
+			_set_linear(switches, null)
 			var entity: Dictionary = start.get_meta("entity")
 			views.append("%s\t%s\t%s\t%s\t%.2f" % [stem, file, entity.get("classname", ""), start.position, brightest])
 		bsp.free()
@@ -237,9 +248,27 @@ func _linear_switches(materials: Array[Material]) -> Array[ShaderMaterial]:
 	return out
 
 
-func _set_linear(switches: Array[ShaderMaterial], on: bool) -> void:
+# A value of null removes the host's setting, so the program's default applies again.
+func _set_linear(switches: Array[ShaderMaterial], value: Variant) -> void:
 	for material in switches:
-		material.set_shader_parameter("linear_output", on)
+		material.set_shader_parameter("linear_output", value)
+
+
+# The build leaves linear_output unset, and every program that has it defaults to the
+# renderer's colour space.
+func _check_linear_defaults(file: String, switches: Array[ShaderMaterial], want: bool) -> void:
+	var shaders := {}
+	for material in switches:
+		if material.get_shader_parameter("linear_output") != null:
+			_fail("%s: the build set linear_output on %s" % [file, material])
+			return
+		shaders[material.shader] = true
+	for shader in shaders:
+		var got = RenderingServer.shader_get_parameter_default(shader.get_rid(), "linear_output")
+		if not got is bool or got != want:
+			_fail("%s: linear_output defaults to %s in this renderer (want %s)" % [file, got, want])
+	if not switches.is_empty():
+		print("render_check: %s: linear_output unset, its default %s in every one of %d programs" % [file, want, shaders.size()])
 
 
 func _player_starts(bsp: Node) -> Array[Node3D]:
@@ -317,16 +346,22 @@ func _compare_all(out_dir: String) -> void:
 		_fail("no views rendered by " + COMPAT)
 	if compat_views != forward_views:
 		_fail("the renderers rendered different views: %s against %s" % [compat_views, forward_views])
-	print("render_check: luminance = mean Rec. 709 luma of the stored pixels (0..1); dim = lum with lightstyle 0 at %.1f / lum;" % DIM_BRIGHTNESS)
-	print("render_check: rmse = RMS difference of normalised RGB against Compatibility, Forward+ with linear_output false / true")
-	print("%-20s %-22s %5s %6s %6s %6s %5s %5s %5s %7s %7s  %s" % ["view", "start", "lmmax", "lum C", "lum F0",
-		"lum F1", "sd C", "dim C", "dim F", "rmse F0", "rmse F1", "result"])
+	print("render_check: lum = mean Rec. 709 luma of the stored pixels (0..1); dim = lum with lightstyle 0 at %.1f / lum;" % DIM_BRIGHTNESS)
+	print("render_check: rmse = RMS difference of normalised RGB between Compatibility and Forward+, both with no host setting of linear_output;")
+	print("render_check: set C1 / set F0 = linear_output set true in Compatibility / false in Forward+: lum, and rmse against the other renderer with no setting")
+	print("%-20s %-22s %5s %6s %6s %5s %5s %5s %6s | %6s %6s %6s %6s  %s" % ["view", "start", "lmmax", "lum C", "lum F",
+		"sd", "dim C", "dim F", "rmse", "lum C1", "rmse", "lum F0", "rmse", "result"])
 	var worst := 0.0
+	var least_forced := INF
 	for line in compat_views:
 		var fields := line.split("\t")
 		var stem := fields[0]
 		var pictures := {}
-		for key in ["compat.off", "compat.dim", "forward.off", "forward.on", "forward.dim"]:
+		var keys := []
+		for tag in [COMPAT, FORWARD]:
+			for variant in ["default", "dim", "forced"]:
+				keys.append(tag + "." + variant)
+		for key in keys:
 			var path := out_dir.path_join("%s.%s.png" % [stem, key])
 			var image := Image.load_from_file(path)
 			if image == null or image.is_empty():
@@ -334,44 +369,51 @@ func _compare_all(out_dir: String) -> void:
 				break
 			image.convert(Image.FORMAT_RGB8)
 			pictures[key] = image
-		if pictures.size() < 5:
+		if pictures.size() < keys.size():
 			continue
-		var size: Vector2i = pictures["compat.off"].get_size()
+		var size: Vector2i = pictures["compat.default"].get_size()
 		var sizes_agree := true
 		for key in pictures:
 			sizes_agree = sizes_agree and pictures[key].get_size() == size
 		if not sizes_agree:
 			_fail(stem + ": pictures differ in size")
 			continue
-		var c := _luminance(pictures["compat.off"])
-		var f0 := _luminance(pictures["forward.off"])
-		var f1 := _luminance(pictures["forward.on"])
+		var c := _luminance(pictures["compat.default"])
+		var f := _luminance(pictures["forward.default"])
+		var c1 := _luminance(pictures["compat.forced"])
+		var f0 := _luminance(pictures["forward.forced"])
 		var cd := _luminance(pictures["compat.dim"])
 		var fd := _luminance(pictures["forward.dim"])
 		var dim_c := cd.x / c.x if c.x > 0.0 else 1.0
-		var dim_f := fd.x / f1.x if f1.x > 0.0 else 1.0
-		var rmse_off := _rmse(pictures["compat.off"], pictures["forward.off"])
-		var rmse_on := _rmse(pictures["compat.off"], pictures["forward.on"])
-		worst = maxf(worst, rmse_on)
+		var dim_f := fd.x / f.x if f.x > 0.0 else 1.0
+		var rmse := _rmse(pictures["compat.default"], pictures["forward.default"])
+		var rmse_c1 := _rmse(pictures["compat.forced"], pictures["forward.default"])
+		var rmse_f0 := _rmse(pictures["compat.default"], pictures["forward.forced"])
+		worst = maxf(worst, rmse)
 		var faults := PackedStringArray()
 		var dark := fields[4].to_float() < DARK_LIGHTMAP
 		if not dark:
-			for pair in [[c, "compat"], [f0, "forward off"], [f1, "forward on"]]:
+			least_forced = minf(least_forced, minf(rmse_c1, rmse_f0))
+			for pair in [[c, "compat"], [f, "forward"]]:
 				if pair[0].y < MIN_LUMINANCE_SPREAD:
 					faults.append(pair[1] + " uniform")
 			if dim_c >= MAX_DIM_RATIO:
 				faults.append("compat not darkened")
 			if dim_f >= MAX_DIM_RATIO:
 				faults.append("forward not darkened")
-		if rmse_on > MAX_RMSE:
+			if rmse_c1 <= MAX_RMSE or c1.x * MIN_FORCED_LUM_RATIO > c.x:
+				faults.append("compat with linear_output true not clearly darker")
+			if rmse_f0 <= MAX_RMSE or f0.x < f.x * MIN_FORCED_LUM_RATIO:
+				faults.append("forward with linear_output false not clearly brighter")
+		if rmse > MAX_RMSE:
 			faults.append("renderers disagree")
 		var verdict := ", ".join(faults) if not faults.is_empty() else ("ok (dark map: only compared)" if dark else "ok")
-		print("%-20s %-22s %5s %6.3f %6.3f %6.3f %5.3f %5.2f %5.2f %7.3f %7.3f  %s" % [stem, fields[2], fields[4],
-			c.x, f0.x, f1.x, minf(c.y, minf(f0.y, f1.y)), dim_c, dim_f, rmse_off, rmse_on, verdict])
+		print("%-20s %-22s %5s %6.3f %6.3f %5.3f %5.2f %5.2f %6.3f | %6.3f %6.3f %6.3f %6.3f  %s" % [stem, fields[2],
+			fields[4], c.x, f.x, minf(c.y, f.y), dim_c, dim_f, rmse, c1.x, rmse_c1, f0.x, rmse_f0, verdict])
 		for fault in faults:
 			_fail(stem + ": " + fault)
-	print("render_check: %d views, largest RMSE with linear_output true %.3f (tolerance %.3f), %d failed checks" % [
-		compat_views.size(), worst, MAX_RMSE, failures])
+	print("render_check: %d views, largest RMSE with no host setting %.3f (tolerance %.3f); smallest with linear_output set against the renderer %.3f on judged views; %d failed checks" % [
+		compat_views.size(), worst, MAX_RMSE, least_forced, failures])
 
 
 func _read_views(out_dir: String, tag: String) -> PackedStringArray:

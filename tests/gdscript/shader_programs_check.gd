@@ -4,8 +4,10 @@ extends Node
 # tunes the materials. (.ci/check_gdscript.sh compiles and draws each program on its own;
 # this check reads what the compiled program exposes, and draws a few surfaces with them
 # to compare the colours with the programs' maths.) generate.sh replaces the
-# placeholders below with the programs' text. A failed check raises an engine error, which
-# fails the run, and the last line proves that every check ran.
+# placeholders below with the programs' text. gdcheck runs it in the Compatibility
+# renderer; .ci/render_check.sh runs it again in the native Compatibility, Forward+ and
+# Mobile renderers, whose linear_output defaults differ. A failed check raises an engine
+# error, which fails the run, and the last line proves that every check ran.
 
 const CHECK_NAME := "shader_programs_check"
 const PROGRAMS := {
@@ -18,13 +20,16 @@ const PROGRAMS := {
 
 # Per uniform: name, type, range ([] for none) and default (null for textures). A colour
 # with source_color reads as a Color; the engine lists no depth-texture uniform.
+# LINEAR_BY_RENDERER: false in the Compatibility renderer (it draws in sRGB), true in the
+# renderers that draw in linear colour.
 const TEXTURE := [TYPE_OBJECT, [], null]
+const LINEAR_BY_RENDERER := &"false in Compatibility, else true"
 const LIGHTSTYLE := [
 	["albedo_texture", TEXTURE],
 	["lm_layer0", TEXTURE], ["lm_layer1", TEXTURE], ["lm_layer2", TEXTURE], ["lm_layer3", TEXTURE],
 	["lightstyle_tex", TEXTURE],
 	["overbright", [TYPE_FLOAT, [], 2.0]],
-	["linear_output", [TYPE_BOOL, [], false]],
+	["linear_output", [TYPE_BOOL, [], LINEAR_BY_RENDERER]],
 ]
 const ALPHA_SCISSOR := [["alpha_scissor_threshold", [TYPE_FLOAT, [0.0, 1.0], 0.5]]]
 const SKY := [["sky_cubemap", TEXTURE]]
@@ -34,7 +39,7 @@ const WATER := [
 	["wave_frequency", [TYPE_FLOAT, [1.0, 20.0], 8.0]],
 	["wave_speed", [TYPE_FLOAT, [0.1, 5.0], 1.6]],
 	["water_alpha", [TYPE_FLOAT, [0.0, 1.0], 0.6]],
-	["linear_output", [TYPE_BOOL, [], false]],
+	["linear_output", [TYPE_BOOL, [], LINEAR_BY_RENDERER]],
 	["linear_albedo_scale", [TYPE_FLOAT, [0.2, 1.0], 0.55]],
 	["liquid_type", [TYPE_INT, [0.0, 2.0], 0]],
 	["depth_effects", [TYPE_BOOL, [], false]],
@@ -96,6 +101,8 @@ func _check_program(program: String, code: String, want: Array) -> void:
 			_check(ok, "%s: range %s (want %s)" % [what, u["hint_string"], str(range_want)])
 		var got_default = RenderingServer.shader_get_parameter_default(shader.get_rid(), u["name"])
 		var default_want = spec[2]
+		if default_want is StringName and default_want == LINEAR_BY_RENDERER:
+			default_want = _linear_renderer()
 		if default_want is float:
 			_check(got_default is float and is_equal_approx(got_default, default_want), "%s: default %s (want %s)" % [what, str(got_default), str(default_want)])
 		elif default_want is Color:
@@ -111,7 +118,9 @@ func _check_program(program: String, code: String, want: Array) -> void:
 # lightmap coordinates sit at the centre of 1 x 1 textures, so every pixel shows the same
 # value. Albedo channels are only 0 or 1, which read the same whether or not a renderer
 # decodes the texture from sRGB; lightmap layers and styles carry the magnitudes.
-# Read-backs are 8-bit, hence the tolerance.
+# Read-backs are 8-bit, hence the tolerance. Cases that leave linear_output at its default
+# must draw the same in every renderer; the cases that set it against the renderer show
+# the picture a host gets by setting it wrongly.
 
 const TOLERANCE := 0.012
 
@@ -225,6 +234,11 @@ func _lightmapped(what: String, program: String, albedo: Color, layers: Array, s
 	return c
 
 
+# Whether this renderer draws in linear colour (and converts to sRGB at output).
+func _linear_renderer() -> bool:
+	return RenderingServer.get_current_rendering_method() != "gl_compatibility"
+
+
 func _to_srgb(x: float) -> float:
 	return 1.055 * pow(maxf(x, 0.0), 1.0 / 2.4) - 0.055 if x >= 0.0031308 else x * 12.92
 
@@ -257,17 +271,19 @@ func _check_drawn_colours() -> void:
 	var dark := _lightmapped("lightstyle: all styles 0", "lightstyle", Color(1, 1, 1), [grey], [0], {0: 0.0})
 	var dark_lit := _lightmapped("lightstyle: all styles 0, under a light", "lightstyle", Color(1, 1, 1), [grey], [0], {0: 0.0}, true)
 	var negative_lit := _lightmapped("lightstyle: a negative style, under a light", "lightstyle", Color(1, 1, 1), [grey], [0], {0: -1.0}, true)
-	var linear := _lightmapped("lightstyle: linear output", "lightstyle", Color(1, 1, 1), [Color(0.25, 0.25, 0.25)], [0], {})
-	linear.material.set_shader_parameter("linear_output", true)
+	var linear_renderer := _linear_renderer()
+	var against := "linear_output %s against the renderer" % ("false" if linear_renderer else "true")
+	var linear := _lightmapped("lightstyle: " + against, "lightstyle", Color(1, 1, 1), [Color(0.25, 0.25, 0.25)], [0], {})
+	linear.material.set_shader_parameter("linear_output", not linear_renderer)
 	var cut := _lightmapped("alpha-tested: alpha 0.4 is cut", "lightstyle_alpha", Color(1, 1, 1, 0.4), [grey], [0], {})
 	var kept := _lightmapped("alpha-tested: alpha 0.6 is drawn", "lightstyle_alpha", Color(1, 1, 1, 0.6), [grey], [0], {})
 	var sky := _case("sky: black until a cube map is set", "sky_surface", _quad([]), Color(1, 0, 0))
 	var water_colour := Color(1, 0, 1)
 	var water := _case("water: the texture at alpha 0.6", "water", _quad([], false))
 	water.material.set_shader_parameter("albedo_texture", _texture(water_colour))
-	var water_linear := _case("water: linear output scales the albedo", "water", _quad([], false))
+	var water_linear := _case("water: " + against, "water", _quad([], false))
 	water_linear.material.set_shader_parameter("albedo_texture", _texture(water_colour))
-	water_linear.material.set_shader_parameter("linear_output", true)
+	water_linear.material.set_shader_parameter("linear_output", not linear_renderer)
 	# A texture with a gradient, so that the UV warp shows in the colour.
 	var gradient := Image.create(2, 1, false, Image.FORMAT_RGBA8)
 	gradient.set_pixel(0, 0, Color(0, 0, 0))
@@ -290,13 +306,18 @@ func _check_drawn_colours() -> void:
 	var lit_albedo := _pixel(dark_lit)
 	_check(lit_albedo.r > 0.1 and lit_albedo.r < 0.8, "%s: the albedo shows to the light: %s" % [dark_lit.what, str(lit_albedo)])
 	_expect_colour(_pixel(negative_lit), _pixel(dark_lit), negative_lit.what + ": light never goes below black")
-	var v := _to_linear(minf(_to_srgb(1.0) * 0.25 * 2.0, 1.0))
+	# Set true in an sRGB renderer, the sRGB result is drawn as if it were linear: too dark.
+	# Set false in a linear renderer, the sRGB result is converted once more: too bright.
+	var v := _to_srgb(0.25 * 2.0) if linear_renderer else _to_linear(minf(_to_srgb(1.0) * 0.25 * 2.0, 1.0))
 	_expect_colour(_pixel(linear), Color(v, v, v), linear.what)
 	_expect_colour(_pixel(cut), Color.BLACK, cut.what)
 	_expect_colour(_pixel(kept), Color(1, 1, 1), kept.what)
 	_expect_colour(_pixel(sky), Color.BLACK, sky.what)
 	_expect_colour(_pixel(water), water_colour * 0.6, water.what)
-	_expect_colour(_pixel(water_linear), water_colour * 0.55 * 0.6, water_linear.what)
+	# Set true, the albedo is scaled down for a linear renderer; set false in one, the
+	# blended colour is converted to sRGB at output.
+	var w := _to_srgb(0.6) if linear_renderer else 0.55 * 0.6
+	_expect_colour(_pixel(water_linear), water_colour * w, water_linear.what)
 	var water_kind := _pixel(kinds[0])
 	_check(water_kind.r > 0.05 and water_kind.r < 0.55, "water: the gradient shows: %s" % str(water_kind))
 	for kind in [3, -1]:

@@ -12,7 +12,13 @@ uniform sampler2D lm_layer2 : filter_linear;
 uniform sampler2D lm_layer3 : filter_linear;
 uniform sampler2D lightstyle_tex : filter_nearest;
 uniform float overbright = 2.0;
+// The Compatibility renderer draws in sRGB and the others in linear colour, so the default
+// follows the renderer; a value the host sets overrides it.
+#if CURRENT_RENDERER == RENDERER_COMPATIBILITY
 uniform bool linear_output = false;
+#else
+uniform bool linear_output = true;
+#endif
 
 varying vec4 style_coords;
 

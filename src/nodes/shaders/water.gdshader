@@ -9,7 +9,13 @@ uniform float wave_amplitude : hint_range(0.0, 0.1) = 0.025;
 uniform float wave_frequency : hint_range(1.0, 20.0) = 8.0;
 uniform float wave_speed : hint_range(0.1, 5.0) = 1.6;
 uniform float water_alpha : hint_range(0.0, 1.0) = 0.6;
+// The Compatibility renderer draws in sRGB and the others in linear colour, so the default
+// follows the renderer; a value the host sets overrides it.
+#if CURRENT_RENDERER == RENDERER_COMPATIBILITY
 uniform bool linear_output = false;
+#else
+uniform bool linear_output = true;
+#endif
 uniform float linear_albedo_scale : hint_range(0.2, 1.0) = 0.55;
 uniform int liquid_type : hint_range(0, 2) = 0;
 uniform bool depth_effects = false;
