@@ -35,6 +35,13 @@ while IFS= read -r f; do files+=("$f"); done < <(
     find "$root/src" -name '*.gdshader' | sort
     echo "$root/project/main.gd"
     find "$root/project/render" "$root/project/checks" -name '*.gd' | sort
+    # The README's examples name the library's classes, which the web engine cannot load:
+    # each is compiled with the stand-ins of project/examples/stand_in_classes.txt appended.
+    mkdir -p "$work/examples"
+    find "$root/project/examples" -name '*.gd' | sort | while IFS= read -r f; do
+        cat "$f" "$root/project/examples/stand_in_classes.txt" >"$work/examples/$(basename "$f")"
+        echo "$work/examples/$(basename "$f")"
+    done
 )
 checks=()
 while IFS= read -r f; do checks+=("$f"); done < <(bash "$root/tests/gdscript/generate.sh" "$root" "$work/checks")
