@@ -1,5 +1,9 @@
 #include "map/lightmap_atlas.h"
 
+#include <cstring>
+#include <set>
+#include <string>
+
 #include "parsers/bsp_parser.h"
 
 namespace tessark {
@@ -12,6 +16,48 @@ constexpr int32_t MAX_STYLE = LIGHTSTYLE_COUNT - 1;
 // The luxels of a face's lightmap, one layer, as a count that cannot wrap.
 uint64_t luxel_count(int32_t lm_width, int32_t lm_height) {
     return static_cast<uint64_t>(lm_width) * static_cast<uint64_t>(lm_height);
+}
+
+// Room for the dark square in what the packer left of a page, within the page's current
+// size. Every rectangle of a shelf starts at the shelf's top row and the shelves follow one
+// another down the page, so the columns after a shelf's last cell are free over the shelf's
+// height; so are the rows below a rectangle that is shorter than its shelf, over its cell.
+bool free_dark_spot(const BSPData &data, const AtlasPagePlan &page, const FacePackIndex &face_pack_by_index,
+                    int32_t &out_x, int32_t &out_y) {
+    struct Shelf {
+        int64_t end_x = 0;
+        int64_t height = 0;
+    };
+    std::map<int32_t, Shelf> shelves; // by top row, top to bottom
+    for (const int32_t index : page.face_indices) {
+        const ParsedFace &face = data.faces[static_cast<size_t>(index)];
+        const FacePack &pack = *face_pack_by_index.find(index);
+        Shelf &shelf = shelves[pack.atlas_y];
+        const int64_t end_x = static_cast<int64_t>(pack.atlas_x) + face.lightmap_width + ShelfPacker::PADDING;
+        const int64_t height = static_cast<int64_t>(face.lightmap_height) + ShelfPacker::PADDING;
+        shelf.end_x = end_x > shelf.end_x ? end_x : shelf.end_x;
+        shelf.height = height > shelf.height ? height : shelf.height;
+    }
+    for (const auto &[top, shelf] : shelves) {
+        if (shelf.end_x + DARK_BLOCK <= page.packer.width && shelf.height >= DARK_BLOCK) {
+            out_x = static_cast<int32_t>(shelf.end_x);
+            out_y = top;
+            return true;
+        }
+    }
+    for (const int32_t index : page.face_indices) {
+        const ParsedFace &face = data.faces[static_cast<size_t>(index)];
+        const FacePack &pack = *face_pack_by_index.find(index);
+        const int64_t below = static_cast<int64_t>(pack.atlas_y) + face.lightmap_height + ShelfPacker::PADDING;
+        const int64_t shelf_end = static_cast<int64_t>(pack.atlas_y) + shelves[pack.atlas_y].height;
+        if (static_cast<int64_t>(face.lightmap_width) + ShelfPacker::PADDING >= DARK_BLOCK &&
+            below + DARK_BLOCK <= shelf_end) {
+            out_x = pack.atlas_x;
+            out_y = static_cast<int32_t>(below);
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -143,6 +189,55 @@ void pack_model_lightmaps(const BSPData &data, const std::vector<int32_t> &model
             page.max_styles = pack.n_styles;
         }
         ++lit_face_count;
+    }
+}
+
+void reserve_dark_blocks(const BSPData &data, const std::vector<int32_t> &model_faces,
+                         std::vector<AtlasPagePlan> &pages, const FacePackIndex &face_pack_by_index) {
+    std::set<std::string> unlit_textures;
+    for (const int32_t index : model_faces) {
+        const FacePack *pack = face_pack_by_index.find(index);
+        if (pack != nullptr && !pack->has_lightmap) {
+            unlit_textures.insert(data.faces[static_cast<size_t>(index)].texture_name);
+        }
+    }
+    if (unlit_textures.empty()) {
+        return;
+    }
+    for (AtlasPagePlan &page : pages) {
+        bool wanted = false;
+        for (const int32_t index : page.face_indices) {
+            if (unlit_textures.count(data.faces[static_cast<size_t>(index)].texture_name) != 0) {
+                wanted = true;
+                break;
+            }
+        }
+        if (!wanted) {
+            continue;
+        }
+        int32_t x = 0, y = 0;
+        // A page packed so tightly that no room is left grows for the square like for any
+        // rectangle; its lit faces then keep their luxels, at coordinates of the new size.
+        if (free_dark_spot(data, page, face_pack_by_index, x, y) || page.packer.pack(DARK_BLOCK, DARK_BLOCK, x, y)) {
+            page.dark_x = x;
+            page.dark_y = y;
+        }
+    }
+}
+
+void clear_dark_block(const AtlasPagePlan &page, uint8_t *dest) {
+    if (page.dark_x < 0 || page.dark_y < 0) {
+        return;
+    }
+    for (int32_t dy = 0; dy < DARK_BLOCK; ++dy) {
+        const int64_t py = static_cast<int64_t>(page.dark_y) + dy;
+        for (int32_t dx = 0; dx < DARK_BLOCK; ++dx) {
+            const int64_t px = static_cast<int64_t>(page.dark_x) + dx;
+            if (py < page.h && px < page.w) {
+                std::memset(dest + (static_cast<size_t>(py) * static_cast<size_t>(page.w) + static_cast<size_t>(px)) * 3,
+                            0, 3);
+            }
+        }
     }
 }
 

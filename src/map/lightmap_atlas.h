@@ -38,7 +38,15 @@ struct AtlasPagePlan {
     int32_t h = 0;
     int32_t max_styles = 0;
     bool has_lightmap = false;
+    // Top-left luxel of a DARK_BLOCK x DARK_BLOCK square that no face covers and that stays
+    // black in every layer and in the baked page; -1 when the page keeps none.
+    int32_t dark_x = -1;
+    int32_t dark_y = -1;
 };
+
+// Side of the dark square. Linear filtering at the point where its four luxels meet reads
+// those four alone, so a face pointed there samples black whatever lies around the square.
+constexpr int32_t DARK_BLOCK = 2;
 
 struct FacePack {
     int32_t page = -1;
@@ -73,6 +81,21 @@ private:
 void pack_model_lightmaps(const BSPData &data, const std::vector<int32_t> &model_faces,
                           std::vector<AtlasPagePlan> &pages, FacePackIndex &face_pack_by_index,
                           int32_t &lit_face_count);
+
+// Keeps a dark square free on every page that holds a lit face of a texture that also has
+// faces without a lightmap in the model: those faces join the page of their texture's lit
+// faces (one surface and one material per texture and page) and are pointed at the square,
+// so that they show no light. Run after packing and before the page images are sized.
+// The square goes into room the packer left (the end of a shelf, or below a shorter
+// rectangle), so that the page keeps its size and its lit faces their coordinates; only a
+// page with no such room takes it through the packer, which may make the page taller. A
+// page full at the largest size keeps none: its faces without light sample its corner.
+void reserve_dark_blocks(const BSPData &data, const std::vector<int32_t> &model_faces,
+                         std::vector<AtlasPagePlan> &pages, const FacePackIndex &face_pack_by_index);
+
+// Writes black over a page's dark square in an RGB8 page buffer of the page's w x h (set by
+// size_page_image).
+void clear_dark_block(const AtlasPagePlan &page, uint8_t *dest);
 
 // Sets w and h of a page from its packer: the grown width, and the used height (at least 1).
 void size_page_image(AtlasPagePlan &page);

@@ -18,6 +18,11 @@ bool hidden_liquid(const ParsedFace &face, int32_t index, const SurfaceRules &ru
 void append_fan(VertexRange piece, const ParsedFace &face, const FacePack *pack, const SurfaceRules &rules,
                 const float colour[4], std::vector<SurfaceCorner> &out) {
     const bool has_uv2 = pack != nullptr && pack->has_lightmap && rules.atlas_w > 0 && rules.atlas_h > 0;
+    // A face without a lightmap of its own that shares a lit page is pointed at the middle of
+    // the page's dark square, where every layer is black, rather than at the page's corner,
+    // which is some lit face's luxel. Keeping it in the surface of its texture and page, not
+    // in a surface of its own, leaves the meshes and materials of the map as they are.
+    const bool dark_uv2 = !has_uv2 && rules.atlas_w > 0 && rules.atlas_h > 0 && rules.dark_x >= 0 && rules.dark_y >= 0;
     for (size_t i = 2; i < piece.size(); ++i) {
         const ParsedVertex *corners[3] = {&piece[0], &piece[i - 1], &piece[i]};
         for (const ParsedVertex *v : corners) {
@@ -35,6 +40,9 @@ void append_fan(VertexRange piece, const ParsedFace &face, const FacePack *pack,
                 c.uv2[1] =
                     (static_cast<float>(face.lightmap_height) * v->lightmap_uv[1] + static_cast<float>(pack->atlas_y)) /
                     static_cast<float>(rules.atlas_h);
+            } else if (dark_uv2) {
+                c.uv2[0] = static_cast<float>(rules.dark_x + DARK_BLOCK / 2) / static_cast<float>(rules.atlas_w);
+                c.uv2[1] = static_cast<float>(rules.dark_y + DARK_BLOCK / 2) / static_cast<float>(rules.atlas_h);
             } else {
                 c.uv2[0] = 0.0f;
                 c.uv2[1] = 0.0f;

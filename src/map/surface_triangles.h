@@ -29,6 +29,8 @@ struct SurfaceRules {
     WorldPlaneBoxes *world_planes = nullptr;
     int32_t atlas_w = 0; // the surface's page size, 0 without a lit page
     int32_t atlas_h = 0;
+    int32_t dark_x = -1; // the page's dark square (AtlasPagePlan), -1 without one
+    int32_t dark_y = -1;
 };
 
 // The lightstyle strip coordinate of each style slot: (style + 0.5) / 64, or 0 for a slot

@@ -183,6 +183,7 @@ TessarkBSP::ModelLightmaps TessarkBSP::build_model_lightmaps(const std::vector<i
     const tessark::BSPData &data = parser->get_data();
     ModelLightmaps lightmaps;
     tessark::pack_model_lightmaps(data, model_faces, lightmaps.pages, lightmaps.face_pack_by_index, lit_face_count);
+    tessark::reserve_dark_blocks(data, model_faces, lightmaps.pages, lightmaps.face_pack_by_index);
     const bool shader_mode = shader_lightstyles;
     lightmaps.layer_textures.resize(lightmaps.pages.size());
     lightmaps.blended.resize(lightmaps.pages.size());
@@ -196,7 +197,7 @@ TessarkBSP::ModelLightmaps TessarkBSP::build_model_lightmaps(const std::vector<i
         if (shader_mode) {
             for (int32_t l = 0; l < page.max_styles; ++l) {
                 PackedByteArray buffer;
-                buffer.resize(bytes); // zero-filled: padding luxels stay black
+                buffer.resize(bytes); // zero-filled: padding luxels and the dark square stay black
                 for (const int32_t index : page.face_indices) {
                     const tessark::ParsedFace &face = data.faces[static_cast<size_t>(index)];
                     const tessark::FacePack &pack = *lightmaps.face_pack_by_index.find(index);
@@ -212,7 +213,8 @@ TessarkBSP::ModelLightmaps TessarkBSP::build_model_lightmaps(const std::vector<i
         }
         PackedByteArray buffer;
         buffer.resize(bytes);
-        buffer.fill(255); // luxels no face covers are white
+        buffer.fill(255); // luxels no face covers are white, but for the dark square
+        tessark::clear_dark_block(page, buffer.ptrw());
         const int32_t atlas_idx = static_cast<int32_t>(lm_atlases.size());
         for (const int32_t index : page.face_indices) {
             const tessark::ParsedFace &face = data.faces[static_cast<size_t>(index)];

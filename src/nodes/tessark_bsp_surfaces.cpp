@@ -97,6 +97,8 @@ void TessarkBSP::build_group_surfaces(BuildSurfaces &build, ModelSurfaces &model
             lightmaps.pages[static_cast<size_t>(page)].has_lightmap) {
             rules.atlas_w = lightmaps.pages[static_cast<size_t>(page)].w;
             rules.atlas_h = lightmaps.pages[static_cast<size_t>(page)].h;
+            rules.dark_x = lightmaps.pages[static_cast<size_t>(page)].dark_x;
+            rules.dark_y = lightmaps.pages[static_cast<size_t>(page)].dark_y;
         }
         const std::vector<tessark::SurfaceCorner> corners =
             tessark::surface_corners(data.faces, faces, lightmaps.face_pack_by_index, rules, build.subdivision_budget);

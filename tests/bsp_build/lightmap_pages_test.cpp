@@ -397,3 +397,142 @@ TEST(UnlitFaces, FullBrightOnlyInAMapWithoutLighting) {
     }
     standin::set_echo(true);
 }
+
+namespace {
+
+// A lit face of texture "wall" at the page's corner, bright in both of its layers, and, with
+// `with_unlit`, two more "wall" faces that the map gives no light: one with neither a
+// lightmap nor a style, one that lists a style but has no lightmap. All three share one
+// surface and one page.
+facemap::FaceMap shared_page_map(bool with_unlit) {
+    facemap::FaceMap m;
+    m.planes = {facemap::plane(0, 0, 1, 0)};
+    m.textures = {{"wall", 16, 16, testsupport::Bytes(256, 3), testsupport::Bytes(768, 90), 0}};
+    m.texinfos = {facemap::texinfo(0)};
+    tessark::BSPFace &lit = m.add_polygon(facemap::square_z(0, 0, 32, 0), 0, 0, 0, 0);
+    lit.styles[1] = 5;
+    for (int i = 0; i < 2 * 3 * 3 * 3; ++i) {
+        m.lighting.push_back(static_cast<uint8_t>(150 + i)); // 3 x 3 luxels, two layers
+    }
+    if (with_unlit) {
+        m.add_polygon(facemap::square_z(64, 0, 32, 0), 0, 0, 0, -1).styles[0] = 255;
+        m.add_polygon(facemap::square_z(128, 0, 32, 0), 0, 0, 0, -1);
+    }
+    m.models = {facemap::model(-1, 0, with_unlit ? 3 : 1)};
+    m.entity_text = "{\"classname\" \"worldspawn\"}\n";
+    return m;
+}
+
+// The brightest byte among the texels that linear filtering weighs at `uv`, the texture
+// repeating as the lightmap samplers do.
+int brightest_at(const Ref<Image> &image, Vector2 uv) {
+    const int32_t w = image->get_width();
+    const int32_t h = image->get_height();
+    const PackedByteArray bytes = image->get_data();
+    const float px = uv.x * static_cast<float>(w) - 0.5f;
+    const float py = uv.y * static_cast<float>(h) - 0.5f;
+    const int32_t x0 = static_cast<int32_t>(std::floor(px));
+    const int32_t y0 = static_cast<int32_t>(std::floor(py));
+    int best = 0;
+    for (int32_t dy = 0; dy < 2; ++dy) {
+        for (int32_t dx = 0; dx < 2; ++dx) {
+            const float fx = px - static_cast<float>(x0);
+            const float fy = py - static_cast<float>(y0);
+            if ((dx == 1 ? fx : 1.0f - fx) * (dy == 1 ? fy : 1.0f - fy) <= 0.0f) {
+                continue;
+            }
+            const int32_t x = ((x0 + dx) % w + w) % w;
+            const int32_t y = ((y0 + dy) % h + h) % h;
+            for (int c = 0; c < 3; ++c) {
+                best = std::max(best, static_cast<int>(bytes[static_cast<int64_t>((y * w + x) * 3 + c)]));
+            }
+        }
+    }
+    return best;
+}
+
+struct SharedPageBuild {
+    TessarkBSP *bsp = nullptr;
+    PackedVector2Array uv2;
+    std::vector<Ref<Image>> pages; // the layers that hold light, or the baked page
+};
+
+SharedPageBuild build_shared_page(bool with_unlit, bool shader_mode) {
+    SharedPageBuild out;
+    out.bsp = memnew(TessarkBSP);
+    EXPECT_EQ(out.bsp->load_bsp_from_data(testsupport::packed(shared_page_map(with_unlit).build())), OK);
+    out.bsp->set_shader_lightstyles(shader_mode);
+    out.bsp->build_mesh();
+    const std::vector<MeshInstance3D *> instances = builtsurfaces::instances_under(out.bsp);
+    EXPECT_EQ(instances.size(), 1u); // one texture, one page: one surface
+    if (instances.empty()) {
+        return out;
+    }
+    out.uv2 = arrays_of(instances[0])[Mesh::ARRAY_TEX_UV2];
+    const Ref<Material> material = material_of(instances[0]);
+    if (shader_mode) {
+        for (const char *slot : {"lm_layer0", "lm_layer1", "lm_layer2", "lm_layer3"}) {
+            out.pages.push_back(Ref<Texture2D>(Ref<ShaderMaterial>(material)->get_shader_parameter(slot))->get_image());
+        }
+    } else {
+        out.pages.push_back(
+            Ref<StandardMaterial3D>(material)->get_texture(BaseMaterial3D::TEXTURE_DETAIL_ALBEDO)->get_image());
+    }
+    return out;
+}
+
+} // namespace
+
+// A face without light that shares its texture and page with a lit face is pointed at the
+// page's dark square, not at the page's corner, which is the lit face's bright first luxel:
+// it samples black in every layer and in the baked page. The lit face keeps its coordinates
+// and its luxels; the page differs from the page of the lit face alone in the square only.
+TEST(UnlitFaces, OnASharedPageTheySampleItsDarkSquare) {
+    standin::set_echo(false);
+    for (const bool shader_mode : {true, false}) {
+        SCOPED_TRACE(shader_mode ? "shader mode" : "CPU mode");
+        SharedPageBuild alone = build_shared_page(false, shader_mode);
+        SharedPageBuild shared = build_shared_page(true, shader_mode);
+        ASSERT_EQ(alone.uv2.size(), 6);
+        ASSERT_EQ(shared.uv2.size(), 18);
+        ASSERT_EQ(shared.pages.size(), shader_mode ? 4u : 1u);
+        ASSERT_EQ(alone.pages.size(), shared.pages.size());
+        EXPECT_GT(brightest_at(shared.pages[0], Vector2(0, 0)), 100) << "the corner the faces sampled before";
+        for (int i = 6; i < 18; ++i) {
+            EXPECT_EQ(shared.uv2[i], shared.uv2[6]) << i; // one point for the whole face
+            for (size_t layer = 0; layer < shared.pages.size(); ++layer) {
+                EXPECT_EQ(brightest_at(shared.pages[layer], shared.uv2[i]), 0) << "corner " << i << ", layer " << layer;
+            }
+        }
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_EQ(shared.uv2[i], alone.uv2[i]) << i;
+        }
+        for (size_t layer = 0; layer < shared.pages.size(); ++layer) {
+            SCOPED_TRACE("layer " + std::to_string(layer));
+            const Ref<Image> &a = alone.pages[layer];
+            const Ref<Image> &b = shared.pages[layer];
+            ASSERT_EQ(a->get_width(), b->get_width());
+            ASSERT_EQ(a->get_height(), b->get_height());
+            // Besides the square, which no lit face reads, every luxel is as it was.
+            const int32_t w = a->get_width();
+            const float dark_x = shared.uv2[6].x * static_cast<float>(w);
+            const float dark_y = shared.uv2[6].y * static_cast<float>(a->get_height());
+            const PackedByteArray before = a->get_data();
+            const PackedByteArray after = b->get_data();
+            for (int64_t i = 0; i < before.size(); ++i) {
+                const int64_t luxel = i / 3;
+                const float x = static_cast<float>(luxel % w) + 0.5f;
+                const float y = static_cast<float>(luxel / w) + 0.5f;
+                const bool in_square = std::fabs(x - dark_x) < 1.0f && std::fabs(y - dark_y) < 1.0f;
+                if (!in_square) {
+                    EXPECT_EQ(after[i], before[i]) << "luxel " << luxel;
+                } else {
+                    EXPECT_EQ(after[i], 0) << "luxel " << luxel;
+                }
+            }
+        }
+        memdelete(alone.bsp);
+        memdelete(shared.bsp);
+    }
+    standin::set_echo(true);
+}

@@ -290,7 +290,7 @@ TEST_F(SurfaceBuild, CpuModeMaterialsMultiplyTheBakedPage) {
     EXPECT_EQ(arrays_of(instance_named(world(), "wall"))[Mesh::ARRAY_COLOR].get_type(), Variant::NIL);
 }
 
-TEST_F(SurfaceBuild, UnlitFacesJoinTheLitPageOfTheirTextureWithZeroSecondCoordinates) {
+TEST_F(SurfaceBuild, UnlitFacesJoinTheLitPageOfTheirTextureAtItsDarkSquare) {
     MapLayout s = quad_map();
     s.faces.push_back({"wall", 64, 0, 32, 32, 0, false});
     s.models = {{0, 2}};
@@ -300,10 +300,13 @@ TEST_F(SurfaceBuild, UnlitFacesJoinTheLitPageOfTheirTextureWithZeroSecondCoordin
     ASSERT_EQ(all.size(), 1u);
     const PackedVector2Array uv2 = arrays_of(all[0])[Mesh::ARRAY_TEX_UV2];
     ASSERT_EQ(uv2.size(), 12);
+    // The lit face's 3 x 3 luxels and their padding end the shelf at x 4; the dark square
+    // follows them, and every corner of the unlit face sits where its four luxels meet, on a
+    // page that keeps its 512 x 4.
     for (int i = 6; i < 12; ++i) {
-        EXPECT_EQ(uv2[i], Vector2(0, 0)) << i;
+        EXPECT_EQ(uv2[i], Vector2(5.0f / 512.0f, 1.0f / 4.0f)) << i;
     }
-    EXPECT_NE(uv2[1], Vector2(0, 0));
+    EXPECT_NE(uv2[1], uv2[6]);
 }
 
 TEST_F(SurfaceBuild, SkySurfacesGetTheSkyProgramAndCollision) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "map/lightmap_atlas.h"
@@ -151,4 +152,93 @@ TEST(LightmapPixels, LayersAndBakes) {
     // Outside the page and past the lighting: skipped, never out of bounds.
     bake_lightmap_pixels(styles, 0, 2, 1, 3, 1, 4, 2, page.data(), lighting, values.data());
     write_layer_pixels(0, styles, 17, 2, 1, 0, 0, 4, 2, page.data(), lighting);
+}
+
+namespace {
+
+ParsedFace unlit_face(const std::string &texture) {
+    ParsedFace f = lit_face(2, 2, -1);
+    f.texture_name = texture;
+    return f;
+}
+
+} // namespace
+
+// Where a page keeps its dark square: in room the packer left, so that the page keeps its
+// size, else through the packer. Only a page holding a lit face of a texture that also has
+// faces without light keeps one.
+TEST(DarkBlocks, TheSquareTakesRoomThePackerLeft) {
+    struct Case {
+        const char *what;
+        std::vector<ParsedFace> faces;
+        int32_t dark_x, dark_y; // -1: no square
+        int32_t page_h;         // the page image's height once sized
+    };
+    const std::vector<Case> cases = {
+        {"after the last cell of the shelf", {lit_face(8, 4, 0), lit_face(5, 5, 0), unlit_face("wall")}, 15, 0, 6},
+        {"an unlit face of another texture only", {lit_face(8, 4, 0), unlit_face("floor")}, -1, -1, 5},
+        {"no unlit face at all", {lit_face(8, 4, 0), lit_face(5, 5, 0)}, -1, -1, 6},
+        // 301 + 211 columns fill the shelf; the 2-luxel cell of the shorter face leaves three
+        // rows of the 5-row shelf below it.
+        {"below a shorter rectangle of a full shelf", {lit_face(300, 4, 0), lit_face(210, 1, 0), unlit_face("wall")},
+         301, 2, 5},
+        // One full shelf of one row: only a new shelf holds the square, and the page grows.
+        {"through the packer when nothing is left", {lit_face(511, 1, 0), unlit_face("wall")}, 0, 2, 5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        BSPData d;
+        d.lighting.assign(300 * 4 * 3 + 511 * 3, 200);
+        d.faces = c.faces;
+        Packed p = pack_all(d);
+        std::vector<int32_t> order;
+        for (size_t i = 0; i < d.faces.size(); ++i) {
+            order.push_back(static_cast<int32_t>(i));
+        }
+        reserve_dark_blocks(d, order, p.pages, p.packs);
+        ASSERT_EQ(p.pages.size(), 1u);
+        EXPECT_EQ(p.pages[0].dark_x, c.dark_x);
+        EXPECT_EQ(p.pages[0].dark_y, c.dark_y);
+        size_page_image(p.pages[0]);
+        EXPECT_EQ(p.pages[0].w, 512);
+        EXPECT_EQ(p.pages[0].h, c.page_h);
+        if (c.dark_x < 0) {
+            continue;
+        }
+        // No face's luxels or padding lie under the square.
+        for (const int32_t index : p.pages[0].face_indices) {
+            const FacePack &pack = p.packs[index];
+            const ParsedFace &face = d.faces[static_cast<size_t>(index)];
+            const bool apart = c.dark_x + DARK_BLOCK <= pack.atlas_x ||
+                               pack.atlas_x + face.lightmap_width + ShelfPacker::PADDING <= c.dark_x ||
+                               c.dark_y + DARK_BLOCK <= pack.atlas_y ||
+                               pack.atlas_y + face.lightmap_height + ShelfPacker::PADDING <= c.dark_y;
+            EXPECT_TRUE(apart) << "face " << index;
+        }
+    }
+}
+
+TEST(DarkBlocks, ClearingBlackensTheSquareAlone) {
+    AtlasPagePlan page;
+    page.w = 5;
+    page.h = 3;
+    std::vector<uint8_t> buffer(5 * 3 * 3, 255);
+    clear_dark_block(page, buffer.data()); // no square: nothing
+    EXPECT_EQ(buffer, std::vector<uint8_t>(5 * 3 * 3, 255));
+    page.dark_x = 3;
+    page.dark_y = 1;
+    clear_dark_block(page, buffer.data());
+    for (int32_t y = 0; y < 3; ++y) {
+        for (int32_t x = 0; x < 5; ++x) {
+            const bool dark = x >= 3 && y >= 1;
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_EQ(buffer[static_cast<size_t>((y * 5 + x) * 3 + c)], dark ? 0 : 255) << x << ", " << y;
+            }
+        }
+    }
+    // A square reaching past the page is cut to it.
+    page.dark_x = 4;
+    page.dark_y = 2;
+    clear_dark_block(page, buffer.data());
+    EXPECT_EQ(buffer[(2 * 5 + 4) * 3], 0);
 }
