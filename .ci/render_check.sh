@@ -69,11 +69,20 @@ printf '%s\n' 'config_version=5' '[application]' 'config/name="Tessark shader pr
 printf '%s\n' '[gd_scene load_steps=2 format=3]' '[ext_resource type="Script" path="res://check.gd" id="1"]' \
     '[node name="Check" type="Node"]' 'script = ExtResource("1")' >"$programs_project/check.tscn"
 
+# Runs the engine under Xvfb with one renderer: LOG SECONDS DRIVER METHOD ENGINE-ARGS...;
+# prints the exit code (engine errors are read from the log, not from it).
+under_xvfb() {
+    local log=$1 seconds=$2 driver=$3 method=$4 code=0
+    shift 4
+    timeout "$seconds" xvfb-run -a -s "-screen 0 1280x720x24" "$GODOT" --audio-driver Dummy \
+        --rendering-driver "$driver" --rendering-method "$method" "$@" >"$log" 2>&1 || code=$?
+    echo "$code"
+}
+
 programs() {
     local tag=$1 driver=$2 method=$3
-    local code=0 log=$out/programs.$tag.log
-    timeout 300 xvfb-run -a -s "-screen 0 1280x720x24" "$GODOT" --path "$programs_project" --audio-driver Dummy \
-        --rendering-driver "$driver" --rendering-method "$method" --quit-after 120 >"$log" 2>&1 || code=$?
+    local log=$out/programs.$tag.log code
+    code=$(under_xvfb "$log" 300 "$driver" "$method" --path "$programs_project" --quit-after 120)
     echo "render_check: shader programs in $tag: $(grep -E 'linear_output: default' "$log" | sed 's/^ok *//' | tr '\n' ';' | sed 's/;$//')"
     grep '^CHECKS DONE' "$log" || true
     check_log "$log"
@@ -89,10 +98,9 @@ programs mobile vulkan mobile
 
 render() {
     local tag=$1 driver=$2 method=$3
-    local started=$SECONDS code=0
-    timeout 600 xvfb-run -a -s "-screen 0 1280x720x24" "$GODOT" --path "$root/project" --audio-driver Dummy \
-        --resolution "$size" --rendering-driver "$driver" --rendering-method "$method" \
-        res://render/render_check.tscn -- render "$out" "$fixtures" >"$out/$tag.log" 2>&1 || code=$?
+    local started=$SECONDS code
+    code=$(under_xvfb "$out/$tag.log" 600 "$driver" "$method" --path "$root/project" --resolution "$size" \
+        res://render/render_check.tscn -- render "$out" "$fixtures")
     grep '^render_check' "$out/$tag.log" || true
     echo "render_check: $tag renderer took $((SECONDS - started)) s, exit code $code"
     check_log "$out/$tag.log"
