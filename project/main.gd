@@ -42,7 +42,7 @@ func _ready() -> void:
 		for path in _files(root.path_join("maps"), "bsp"):
 			_check_visibility(path)
 	if ClassDB.class_exists("TessarkBSP"):
-		load("res://checks/collision_checks.gd").new().run(self, root)
+		await load("res://checks/collision_checks.gd").new().run(self, root)
 		load("res://checks/unlit_faces_checks.gd").new().run(self, root)
 	load("res://checks/readme_examples_checks.gd").new().run(self, root)
 	print("%d passed, %d failed" % [passed, failed])

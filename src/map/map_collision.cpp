@@ -325,12 +325,29 @@ ConvexBuildStatus build_convex_shapes(const BSPData &data, int32_t model_index, 
     return ConvexBuildStatus::ok;
 }
 
+namespace {
+
+bool is_liquid_contents(int32_t contents) {
+    return contents == CONTENTS_WATER || contents == CONTENTS_SLIME || contents == CONTENTS_LAVA;
+}
+
+// Space a player moves through: empty or liquid. A side that reached no leaf counts as
+// closed, so a broken tree keeps its faces.
+bool is_open_contents(int32_t contents) { return contents == CONTENTS_EMPTY || is_liquid_contents(contents); }
+
+} // namespace
+
+bool is_liquid_surface(const ParsedFace &face) {
+    return (is_liquid_contents(face.side_liquids[0]) && is_open_contents(face.side_contents[1])) ||
+           (is_liquid_contents(face.side_liquids[1]) && is_open_contents(face.side_contents[0]));
+}
+
 bool face_collides_as_world(const ParsedFace &face) {
     const std::string &name = face.texture_name;
     if (!name.empty() && (name[0] == '!' || name[0] == '*')) {
         return false;
     }
-    return !is_sky_texture(name);
+    return !is_sky_texture(name) && !is_liquid_surface(face);
 }
 
 } // namespace tessark

@@ -101,7 +101,16 @@ ConvexBuildStatus build_convex_shapes(const BSPData &data, int32_t model_index, 
                                       const ConvexBuildLimits &limits = ConvexBuildLimits(),
                                       ConvexBuildStats *stats = nullptr);
 
-// Whether the world's triangle body takes a face: everything but liquids and sky.
+// Whether a world face is the surface of a liquid volume, whatever its texture: one side
+// opens onto a liquid (at once, or past a few units of open space, as under a thin sheet
+// laid over the liquid) and the other side is open space or liquid, so that the tree
+// lets a player through it either way. A pair of such faces usually covers a liquid, one
+// seen from above with the liquid behind it, one seen from inside with the air behind
+// it. Faces between a liquid and solid (pool floors and walls) are none.
+bool is_liquid_surface(const ParsedFace &face);
+
+// Whether the world's triangle body takes a face: everything but liquids (by name or as
+// a liquid's surface) and sky.
 bool face_collides_as_world(const ParsedFace &face);
 
 } // namespace tessark

@@ -57,8 +57,9 @@ void mark_collision_carrier(Node3D *body, int32_t model_index, int32_t blocking_
 
 namespace {
 
-// A face of the model's triangle body: a real polygon, neither liquid nor sky, and with
-// finite corners (a broken vertex would hand the physics engine a triangle at infinity).
+// A face of the model's triangle body: a real polygon, neither liquid (by its name or by
+// the leaves beside it) nor sky, and with finite corners (a broken vertex would hand the
+// physics engine a triangle at infinity).
 bool in_triangle_body(const ParsedFace &face, int32_t model_index) {
     if (face.model_index != model_index || face.vertices.size() < 3 || !face_collides_as_world(face)) {
         return false;

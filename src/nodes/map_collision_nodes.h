@@ -18,9 +18,10 @@ namespace tessark {
 // "bsp_model", "bsp_scale" and, when not 0, "bsp_blocking" on a body carrying map collision.
 void mark_collision_carrier(godot::Node3D *body, int32_t model_index, int32_t blocking_contents, float scale);
 
-// The render-hull triangle body of a model (liquid and sky faces, and faces with a corner
-// that is not finite, left out), added as the last child of `parent` with its metadata
-// and a log line; nothing when no face gives a triangle, or for any hull but 0.
+// The render-hull triangle body of a model (liquid and sky faces, the surfaces of liquid
+// volumes, and faces with a corner that is not finite, left out), added as the last child
+// of `parent` with its metadata and a log line; nothing when no face gives a triangle, or
+// for any hull but 0.
 void add_triangle_body(godot::Node3D *parent, const BSPData &data, int32_t model_index, int32_t hull_index,
                        const godot::String &body_name, uint32_t collision_layer, float scale);
 

@@ -55,6 +55,15 @@ struct ParsedFace {
     int32_t lm_mins_s = 0;
     int32_t lm_mins_t = 0;
     int32_t liquid_contents = 0;
+    // For faces of the world with a liquid near them, in front (index 0) and behind (1):
+    // the contents of the leaf a probe 2 units off the face's centre reaches (0 when it
+    // reaches none), and the liquid that side opens onto: the probe's contents when they
+    // are a liquid or, when the probe is in empty space, the first leaf that is not empty
+    // along the normal out to 8 units when that is a liquid; else 0. All stay 0 on every
+    // other face, since the probes stop early once they know no liquid is near. Collision
+    // tells a liquid's surface from a pool's floor with them.
+    int32_t side_contents[2] = {0, 0};
+    int32_t side_liquids[2] = {0, 0};
 };
 
 struct ParsedEntity {

@@ -17,13 +17,27 @@ namespace {
 
 // Node-walk work allowed for the liquid probes of one map: a fixed floor plus an amount
 // per face far above what real maps need (a probe of a real tree takes a few dozen
-// steps), so that a crafted map with many liquid models, or trees built as long chains,
-// cannot make the parse run for minutes.
+// steps, and a world face makes six), so that a crafted map with many liquid models, or
+// trees built as long chains, cannot make the parse run for minutes.
 constexpr uint64_t PROBE_WORK_FLOOR = uint64_t(1) << 22;
-constexpr uint64_t PROBE_WORK_PER_FACE = 256;
+constexpr uint64_t PROBE_WORK_PER_FACE = 768;
 
 // How far off a face its liquid probes look, in source units.
 constexpr float PROBE_DISTANCE = 2.0f;
+
+// How far off a face open space is followed to a liquid. Maps lay thin non-solid sheets
+// (animated water, foam) a few units above a liquid's top: the probes find open air on
+// both sides of such a sheet, yet a player who steps on it is in the liquid a moment
+// later. Farther than this a face is a floor over the liquid.
+constexpr float SURFACE_REACH = 8.0f;
+// Liquid walks look for a liquid at these steps out to the reach, so any liquid layer at
+// least that thick is found; the few faces found are then walked in full at finer steps.
+constexpr float SEARCH_STEP = 3.0f;
+constexpr float WALK_STEP = 1.0f;
+constexpr int SEARCH_PROBES = static_cast<int>((SURFACE_REACH - PROBE_DISTANCE) / SEARCH_STEP) + 1;
+constexpr int WALK_SAMPLES = static_cast<int>((SURFACE_REACH - PROBE_DISTANCE) / WALK_STEP) + 1;
+// Probe points of one world face: SEARCH_PROBES in front, nearest first, then as many behind.
+constexpr size_t WORLD_PROBES = 2 * SEARCH_PROBES;
 
 float dot3(const float a[3], const float b[3]) { return (a[0] * b[0] + a[1] * b[1]) + a[2] * b[2]; }
 
@@ -65,11 +79,17 @@ void face_normal(const BSPFace &face, const BSPPlane &plane, float normal[3]) {
     }
 }
 
-void probe_point(const float centre[3], const float normal[3], float sign, float out[3]) {
-    const float off = PROBE_DISTANCE * sign;
+// The point `distance` off a face along its normal (sign +1) or against it (-1).
+void probe_point(const float centre[3], const float normal[3], float sign, float out[3],
+                 float distance = PROBE_DISTANCE) {
+    const float off = distance * sign;
     for (int k = 0; k < 3; ++k) {
         out[k] = centre[k] + off * normal[k];
     }
+}
+
+bool is_liquid(int32_t contents) {
+    return contents == CONTENTS_WATER || contents == CONTENTS_SLIME || contents == CONTENTS_LAVA;
 }
 
 // A face of a liquid brush model waiting for its culling test.
@@ -111,8 +131,12 @@ void BSPParser::parse_faces(const uint8_t *, size_t) {
     // run of surfedges would otherwise multiply into gigabytes of vertices.
     std::vector<FaceState> state(face_count, FaceState::Dropped);
     std::vector<int8_t> liquid(face_count, 0);
+    // Front then back contents, and liquids, of the world faces near a liquid (see ParsedFace).
+    std::vector<int32_t> sides(2 * face_count, 0);
+    std::vector<int32_t> side_liquids(2 * face_count, 0);
     std::vector<size_t> world_probe_faces;
-    std::vector<float> world_probe_points; // front then back point of each such face
+    std::vector<float> world_probe_centres; // centre, then normal, of each such face
+    std::vector<float> world_probe_points;  // WORLD_PROBES points of each such face
     std::vector<LiquidBrushProbe> brush_probes;
     // Pass 1's vertex walks, kept for pass 4: the indices of all faces back to back. The
     // surfedge budget below bounds them, so the vector never grows past this.
@@ -176,11 +200,18 @@ void BSPParser::parse_faces(const uint8_t *, size_t) {
         float normal[3];
         face_normal(raw, planes[static_cast<size_t>(raw.planenum)], normal);
         if (world_face) {
-            float points[6];
-            probe_point(centre, normal, 1.0f, points);
-            probe_point(centre, normal, -1.0f, points + 3);
+            float points[3 * WORLD_PROBES];
+            for (int side = 0; side < 2; ++side) {
+                for (int k = 0; k < SEARCH_PROBES; ++k) {
+                    float *point = points + 3 * (side * SEARCH_PROBES + k);
+                    probe_point(centre, normal, side == 0 ? 1.0f : -1.0f, point,
+                                PROBE_DISTANCE + SEARCH_STEP * static_cast<float>(k));
+                }
+            }
             world_probe_faces.push_back(f);
-            world_probe_points.insert(world_probe_points.end(), points, points + 6);
+            world_probe_points.insert(world_probe_points.end(), points, points + 3 * WORLD_PROBES);
+            world_probe_centres.insert(world_probe_centres.end(), centre, centre + 3);
+            world_probe_centres.insert(world_probe_centres.end(), normal, normal + 3);
         } else {
             brush_probes.push_back(LiquidBrushProbe{f, {centre[0], centre[1], centre[2]}, {normal[0], normal[1], normal[2]}});
         }
@@ -188,21 +219,65 @@ void BSPParser::parse_faces(const uint8_t *, size_t) {
 
     BSPTreeWalker walker(nodes, planes, leafs, PROBE_WORK_FLOOR + PROBE_WORK_PER_FACE * face_count);
 
-    // Pass 2: what lies in front of and behind each world face.
+    // Pass 2: what lies in front of and behind each world face. The liquid walk stops
+    // where no liquid can be, so it is cheap for the whole world; the few faces with a
+    // liquid near either side are then walked in full, side by side, so that collision
+    // can tell a liquid's surface (open space on the other side) from a pool's floor or
+    // wall (solid).
     if (!world_probe_faces.empty()) {
-        std::vector<int32_t> contents(2 * world_probe_faces.size());
+        std::vector<int32_t> contents(WORLD_PROBES * world_probe_faces.size());
         walker.liquid_at_each(raw_models[0].headnode[0], world_probe_points.data(), contents.size(),
                               contents.data());
+        std::vector<size_t> walked_sides; // 2 * f + side
+        std::vector<float> side_points;   // WALK_SAMPLES points of each walked side, nearest first
         for (size_t i = 0; i < world_probe_faces.size(); ++i) {
-            const int32_t in_front = contents[2 * i];
-            const int32_t behind = contents[2 * i + 1];
+            const int32_t *probes = contents.data() + WORLD_PROBES * i;
             const size_t f = world_probe_faces[i];
+            const int32_t in_front = probes[0];
+            const int32_t behind = probes[SEARCH_PROBES];
             liquid[f] = static_cast<int8_t>(world_liquid_contents(in_front, behind));
             if (in_front == CONTENTS_WATER && behind == CONTENTS_WATER) {
                 state[f] = FaceState::Culled;
+                continue;
+            }
+            bool near = false;
+            for (size_t k = 0; k < WORLD_PROBES; ++k) {
+                near = near || is_liquid(probes[k]);
+            }
+            if (!near) {
+                continue;
+            }
+            const float *centre = world_probe_centres.data() + 6 * i;
+            for (int side = 0; side < 2; ++side) {
+                const int32_t nearest = probes[side * SEARCH_PROBES];
+                if (is_liquid(nearest)) {
+                    sides[2 * f + static_cast<size_t>(side)] = nearest;
+                    side_liquids[2 * f + static_cast<size_t>(side)] = nearest;
+                    continue;
+                }
+                walked_sides.push_back(2 * f + static_cast<size_t>(side));
+                for (int k = 0; k < WALK_SAMPLES; ++k) {
+                    float p[3];
+                    probe_point(centre, centre + 3, side == 0 ? 1.0f : -1.0f, p,
+                                PROBE_DISTANCE + WALK_STEP * static_cast<float>(k));
+                    side_points.insert(side_points.end(), p, p + 3);
+                }
             }
         }
+        std::vector<int32_t> walked(side_points.size() / 3);
+        walker.contents_at_each(raw_models[0].headnode[0], side_points.data(), walked.size(), walked.data());
+        for (size_t i = 0; i < walked_sides.size(); ++i) {
+            const int32_t *samples = walked.data() + i * WALK_SAMPLES;
+            sides[walked_sides[i]] = samples[0];
+            // The first leaf past open space; 0 where a walk reached no leaf.
+            int32_t opens_onto = CONTENTS_EMPTY;
+            for (int k = 0; k < WALK_SAMPLES && opens_onto == CONTENTS_EMPTY; ++k) {
+                opens_onto = samples[k];
+            }
+            side_liquids[walked_sides[i]] = is_liquid(opens_onto) ? opens_onto : 0;
+        }
     }
+    std::vector<float>().swap(world_probe_centres);
     std::vector<size_t>().swap(world_probe_faces);
     std::vector<float>().swap(world_probe_points);
 
@@ -265,6 +340,10 @@ void BSPParser::parse_faces(const uint8_t *, size_t) {
         ParsedFace &face = faces.back();
         face.model_index = face_to_model[f];
         face.liquid_contents = liquid[f];
+        for (size_t side = 0; side < 2; ++side) {
+            face.side_contents[side] = sides[2 * f + side];
+            face.side_liquids[side] = side_liquids[2 * f + side];
+        }
         face.texture_name = texture.name;
         face.texture_width = texture.width == 0 ? 1 : static_cast<int32_t>(std::min<uint32_t>(texture.width, INT32_MAX));
         face.texture_height =

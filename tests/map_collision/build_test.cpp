@@ -51,23 +51,26 @@ std::vector<std::string> collision_children(Node *parent) {
     return out;
 }
 
-// A world of a wall, a sky face and a water face over a tree of empty space above z = 0
-// and water below; a wall entity whose tree is solid beyond x = 100; and an entity of
-// sky and invisible-wall faces whose tree is a single solid leaf.
+// A world of a wall, a sky face and a water face over a tree of empty space above z = 0,
+// solid down to z = -4 (so the wall is a floor, not the water's surface) and water below;
+// a wall entity whose tree is solid beyond x = 100; and an entity of sky and
+// invisible-wall faces whose tree is a single solid leaf.
 facemap::FaceMap collision_map() {
     facemap::FaceMap m;
     m.textures = {{"wall", 16, 16, {}, {}, 0}, {"sky1", 16, 16, {}, {}, 0}, {"*water", 16, 16, {}, {}, 0},
                   {"{blue", 16, 16, {}, {}, 0}};
     m.texinfos = {facemap::texinfo(0), facemap::texinfo(1), facemap::texinfo(2), facemap::texinfo(3)};
-    m.planes = {facemap::plane(0, 0, 1, 0), facemap::plane(1, 0, 0, 100), facemap::plane(0, 0, 1, 64)};
+    m.planes = {facemap::plane(0, 0, 1, 0), facemap::plane(1, 0, 0, 100), facemap::plane(0, 0, 1, 64),
+                facemap::plane(0, 0, 1, -4)};
     m.add_polygon(facemap::square_z(0, 0, 32, 0), 0, 0);     // world wall
     m.add_polygon(facemap::square_z(0, 0, 32, 64), 1, 2);    // world sky
     m.add_polygon(facemap::square_z(-32, 0, 32, -16), 2, 0); // world water
     m.add_polygon(facemap::square_x(100, 0, 0, 32), 0, 1);   // model 1
     m.add_polygon(facemap::square_z(200, 0, 16, 8), 1, 0);   // model 2: sky
     m.add_polygon(facemap::square_z(240, 0, 16, 8), 3, 0);   // model 2: invisible wall
-    m.nodes = {facemap::node(0, facemap::leaf_child(1), facemap::leaf_child(2)),
-               facemap::node(1, facemap::leaf_child(0), facemap::leaf_child(1))};
+    m.nodes = {facemap::node(0, facemap::leaf_child(1), 2),
+               facemap::node(1, facemap::leaf_child(0), facemap::leaf_child(1)),
+               facemap::node(3, facemap::leaf_child(0), facemap::leaf_child(2))};
     m.nodes[0].numfaces = 3; // the world's faces, so that its surfaces are drawn
     m.leafs = {facemap::leaf(CONTENTS_SOLID), facemap::leaf(CONTENTS_EMPTY), facemap::leaf(CONTENTS_WATER)};
     m.models = {facemap::model(0, 0, 3), facemap::model(1, 3, 1), facemap::model(-1, 4, 2)};
