@@ -79,17 +79,24 @@ under_xvfb() {
     echo "$code"
 }
 
+# A run counts when it printed no error, exited 0 and logged its closing line:
+# LOG CODE CLOSING-LINE-PATTERN MESSAGE.
+finished() {
+    check_log "$1"
+    if [ "$2" -ne 0 ] || ! grep -q "$3" "$1"; then
+        echo "render_check: $4" >&2
+        status=1
+    fi
+}
+
 programs() {
     local tag=$1 driver=$2 method=$3
     local log=$out/programs.$tag.log code
     code=$(under_xvfb "$log" 300 "$driver" "$method" --path "$programs_project" --quit-after 120)
     echo "render_check: shader programs in $tag: $(grep -E 'linear_output: default' "$log" | sed 's/^ok *//' | tr '\n' ';' | sed 's/;$//')"
     grep '^CHECKS DONE' "$log" || true
-    check_log "$log"
-    if [ "$code" -ne 0 ] || ! grep -q '^CHECKS DONE shader_programs_check: [0-9]* checks, 0 failed' "$log"; then
-        echo "render_check: the shader programs check failed in $tag (see $log)" >&2
-        status=1
-    fi
+    finished "$log" "$code" '^CHECKS DONE shader_programs_check: [0-9]* checks, 0 failed' \
+        "the shader programs check failed in $tag (see $log)"
 }
 
 programs compat opengl3 gl_compatibility
@@ -103,11 +110,7 @@ render() {
         res://render/render_check.tscn -- render "$out" "$fixtures")
     grep '^render_check' "$out/$tag.log" || true
     echo "render_check: $tag renderer took $((SECONDS - started)) s, exit code $code"
-    check_log "$out/$tag.log"
-    if [ "$code" -ne 0 ] || ! grep -q "^render_check: .* views rendered by $tag" "$out/$tag.log"; then
-        echo "render_check: the $tag run did not finish" >&2
-        status=1
-    fi
+    finished "$out/$tag.log" "$code" "^render_check: .* views rendered by $tag" "the $tag run did not finish"
 }
 
 render compat opengl3 gl_compatibility
