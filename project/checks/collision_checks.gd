@@ -265,7 +265,7 @@ func _check_water(name: String, space: PhysicsDirectSpaceState3D, world: Node, b
 		if not _same_around(p, is_water, func(q): return _bsp.point_contents(_engine(q)) == WATER):
 			near_boundary += 1
 			continue
-		var held := area != null and _area_holds(space, area, _engine(p))
+		var held := area != null and _holds(space, area, WATER_LAYER, _engine(p))
 		if is_water:
 			water += 1
 			inside += int(held)
@@ -278,14 +278,15 @@ func _check_water(name: String, space: PhysicsDirectSpaceState3D, world: Node, b
 	_main._check(outside == dry, name + " points of no water lie outside WaterVolumes")
 
 
-func _area_holds(space: PhysicsDirectSpaceState3D, area: Area3D, point: Vector3) -> bool:
+# Whether a point query at `point` on `layer` meets `target`, an area or a body.
+func _holds(space: PhysicsDirectSpaceState3D, target: CollisionObject3D, layer: int, point: Vector3) -> bool:
 	var query := PhysicsPointQueryParameters3D.new()
 	query.position = point
-	query.collision_mask = WATER_LAYER
-	query.collide_with_areas = true
-	query.collide_with_bodies = false
+	query.collision_mask = layer
+	query.collide_with_areas = target is Area3D
+	query.collide_with_bodies = not (target is Area3D)
 	for result in space.intersect_point(query, 32):
-		if result.collider == area:
+		if result.collider == target:
 			return true
 	return false
 
@@ -325,7 +326,7 @@ func _check_bodies(name: String, space: PhysicsDirectSpaceState3D, blob: PackedB
 			if not _same_around(p, inside, in_cell):
 				near_boundary += 1
 				continue
-			var holds := _body_holds(space, body, body.global_transform * _engine(p))
+			var holds := _holds(space, body, body.collision_layer, body.global_transform * _engine(p))
 			if inside:
 				in_cells += 1
 				held += int(holds)
@@ -337,17 +338,6 @@ func _check_bodies(name: String, space: PhysicsDirectSpaceState3D, blob: PackedB
 		name, judged, bodies.size(), held, in_cells, left_out, outside, near_boundary])
 	_main._check(held == in_cells, name + " brush bodies hold the points of their models' cells")
 	_main._check(left_out == outside, name + " brush bodies hold no point outside their models' cells")
-
-
-func _body_holds(space: PhysicsDirectSpaceState3D, body: CollisionObject3D, point: Vector3) -> bool:
-	var query := PhysicsPointQueryParameters3D.new()
-	query.position = point
-	query.collision_mask = body.collision_layer
-	query.collide_with_bodies = true
-	for result in space.intersect_point(query, 32):
-		if result.collider == body:
-			return true
-	return false
 
 
 # A map node whose point_contents answers for the tree of `model`: the map's reduced blob

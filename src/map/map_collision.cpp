@@ -327,10 +327,6 @@ ConvexBuildStatus build_convex_shapes(const BSPData &data, int32_t model_index, 
 
 namespace {
 
-bool is_liquid_contents(int32_t contents) {
-    return contents == CONTENTS_WATER || contents == CONTENTS_SLIME || contents == CONTENTS_LAVA;
-}
-
 // Space a player moves through: empty or liquid. A side that reached no leaf counts as
 // closed, so a broken tree keeps its faces.
 bool is_open_contents(int32_t contents) { return contents == CONTENTS_EMPTY || is_liquid_contents(contents); }

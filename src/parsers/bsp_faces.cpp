@@ -88,10 +88,6 @@ void probe_point(const float centre[3], const float normal[3], float sign, float
     }
 }
 
-bool is_liquid(int32_t contents) {
-    return contents == CONTENTS_WATER || contents == CONTENTS_SLIME || contents == CONTENTS_LAVA;
-}
-
 // A face of a liquid brush model waiting for its culling test.
 struct LiquidBrushProbe {
     size_t face;
@@ -242,7 +238,7 @@ void BSPParser::parse_faces(const uint8_t *, size_t) {
             }
             bool near = false;
             for (size_t k = 0; k < WORLD_PROBES; ++k) {
-                near = near || is_liquid(probes[k]);
+                near = near || is_liquid_contents(probes[k]);
             }
             if (!near) {
                 continue;
@@ -250,7 +246,7 @@ void BSPParser::parse_faces(const uint8_t *, size_t) {
             const float *centre = world_probe_centres.data() + 6 * i;
             for (int side = 0; side < 2; ++side) {
                 const int32_t nearest = probes[side * SEARCH_PROBES];
-                if (is_liquid(nearest)) {
+                if (is_liquid_contents(nearest)) {
                     sides[2 * f + static_cast<size_t>(side)] = nearest;
                     side_liquids[2 * f + static_cast<size_t>(side)] = nearest;
                     continue;
@@ -274,7 +270,7 @@ void BSPParser::parse_faces(const uint8_t *, size_t) {
             for (int k = 0; k < WALK_SAMPLES && opens_onto == CONTENTS_EMPTY; ++k) {
                 opens_onto = samples[k];
             }
-            side_liquids[walked_sides[i]] = is_liquid(opens_onto) ? opens_onto : 0;
+            side_liquids[walked_sides[i]] = is_liquid_contents(opens_onto) ? opens_onto : 0;
         }
     }
     std::vector<float>().swap(world_probe_centres);

@@ -128,4 +128,9 @@ constexpr int32_t CONTENTS_WATER = -3;
 constexpr int32_t CONTENTS_SLIME = -4;
 constexpr int32_t CONTENTS_LAVA = -5;
 
+// Water, slime or lava: the contents a player swims in.
+constexpr bool is_liquid_contents(int32_t contents) {
+    return contents == CONTENTS_WATER || contents == CONTENTS_SLIME || contents == CONTENTS_LAVA;
+}
+
 } // namespace tessark

@@ -6,10 +6,6 @@ namespace {
 
 // Which child a point goes to: front (0) when its signed distance is >= 0, else back (a
 // distance that is not a number goes to the back).
-inline bool is_liquid(int32_t contents) {
-    return contents == CONTENTS_WATER || contents == CONTENTS_SLIME || contents == CONTENTS_LAVA;
-}
-
 inline int side_of(const BSPPlane &plane, const float p[3]) {
     const float d = (plane.normal[0] * p[0] + plane.normal[1] * p[1]) + plane.normal[2] * p[2] - plane.dist;
     return d >= 0.0f ? 0 : 1;
@@ -62,7 +58,7 @@ void BSPTreeWalker::liquid_at_each(int32_t head, const float *points, size_t cou
     const std::vector<uint8_t> dry = dry_subtrees();
     walk_each(head, points, count, liquid, dry.data());
     for (size_t i = 0; i < count; ++i) {
-        if (!is_liquid(liquid[i])) {
+        if (!is_liquid_contents(liquid[i])) {
             liquid[i] = 0;
         }
     }
@@ -79,7 +75,7 @@ std::vector<uint8_t> BSPTreeWalker::dry_subtrees() const {
     auto child_is_dry = [&](int64_t child) {
         if (child < 0) {
             const int64_t leaf = leaf_of(child);
-            return leaf < 0 || !is_liquid(leafs_[static_cast<size_t>(leaf)].contents);
+            return leaf < 0 || !is_liquid_contents(leafs_[static_cast<size_t>(leaf)].contents);
         }
         if (static_cast<uint64_t>(child) >= node_count) {
             return true;
