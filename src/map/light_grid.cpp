@@ -196,10 +196,18 @@ int32_t flood_fill_light_grid(LightGridVolumes &grid) {
     return filled_total;
 }
 
+// Zero, a negative size or not-a-number would lay one cell per axis, or a grid stepping
+// backwards, over a corner of the world, and an infinite one a grid whose origin is not a
+// number: none of them samples the map, so none is baked.
+bool is_usable_light_grid_cell_size(float cell_size) { return std::isfinite(cell_size) && cell_size > 0.0f; }
+
 LightGridStatus bake_light_grid_volumes(const BSPData &data, float cell_size, LightGridVolumes &out,
                                         const LightGridLimits &limits) {
     if (data.models.empty() || data.lighting.empty()) {
         return LightGridStatus::no_map;
+    }
+    if (!is_usable_light_grid_cell_size(cell_size)) {
+        return LightGridStatus::bad_cell_size;
     }
     LightGridVolumes grid;
     if (!light_grid_dims(data, cell_size, limits.max_bytes, grid.mins, grid.dims)) {

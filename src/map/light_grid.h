@@ -43,6 +43,7 @@ struct LightGridLimits {
 enum class LightGridStatus {
     ok,
     no_map,          // no models or no lighting
+    bad_cell_size,   // the cell size is not a finite number above 0
     too_much_memory, // the cell size asks for more bytes than LightGridLimits allows
     too_much_work,   // the rays would cost more than LightGridLimits allows
 };
@@ -80,6 +81,9 @@ uint64_t light_grid_bytes(const int32_t dims[3]);
 // Cell counts along each axis for the world box widened by one cell; false when the grid
 // would need more than `max_bytes` (dims are then unspecified).
 bool light_grid_dims(const BSPData &data, float cell_size, uint64_t max_bytes, float mins[3], int32_t dims[3]);
+
+// A cell size a grid can be laid out with: a finite number above 0.
+bool is_usable_light_grid_cell_size(float cell_size);
 
 // Traces every open cell, adds the sun, then flood-fills solid cells next to open space
 // (up to four passes). On any status but ok the volumes are left empty.

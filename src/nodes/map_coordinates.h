@@ -6,7 +6,8 @@ namespace tessark {
 
 // Map sources are z-up in source units; the engine is y-up in engine units. The axis
 // swap (x, y, z) -> (-x, z, y) is a rotation, so polygon winding survives vertex-wise
-// conversion. Negation comes before the scale; the inverse divides by it unguarded.
+// conversion. Negation comes before the scale; the inverse divides by it, which the map
+// node keeps finite and non-zero (it refuses any other scale).
 
 inline godot::Vector3 source_point_to_engine(float x, float y, float z, float s) {
     return godot::Vector3((-x) * s, z * s, y * s);

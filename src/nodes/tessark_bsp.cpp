@@ -5,6 +5,7 @@
 
 #include "nodes/file_bytes.h"
 #include "nodes/map_coordinates.h"
+#include "nodes/scale_factor_check.h"
 
 namespace godot {
 
@@ -82,7 +83,15 @@ Error TessarkBSP::load_bsp_from_data(const PackedByteArray &data) {
     return parse_bytes(data) ? OK : ERR_PARSE_ERROR;
 }
 
-void TessarkBSP::set_scale_factor(float scale) { scale_factor = scale; }
+// A value that would spoil every position and query is refused; the map keeps its scale.
+void TessarkBSP::set_scale_factor(float scale) {
+    if (!tessark::is_usable_scale_factor(scale)) {
+        UtilityFunctions::printerr("[Tessark] ", tessark::scale_factor_refusal(scale), ": kept ",
+                                   tessark::number_text(scale_factor));
+        return;
+    }
+    scale_factor = scale;
+}
 
 float TessarkBSP::get_scale_factor() const { return scale_factor; }
 

@@ -8,6 +8,7 @@
 #include <godot_cpp/variant/vector3i.hpp>
 
 #include "map/light_grid.h"
+#include "nodes/number_text.h"
 #include "nodes/tessark_bsp.h"
 
 // The light-grid bake: samples the parsed map only (no build needed) and hands the six
@@ -29,8 +30,14 @@ Dictionary TessarkBSP::bake_light_grid(float cell_size) const {
     tessark::LightGridVolumes grid;
     const tessark::LightGridLimits limits;
     const tessark::LightGridStatus status = tessark::bake_light_grid_volumes(data, cell_size, grid, limits);
+    if (status == tessark::LightGridStatus::bad_cell_size) {
+        UtilityFunctions::printerr("[Tessark] Light grid not baked: cell size must be finite and above 0, got ",
+                                   tessark::number_text(cell_size));
+        return result;
+    }
     if (status == tessark::LightGridStatus::too_much_memory) {
-        UtilityFunctions::printerr("[Tessark] Light grid not baked: cell size ", cell_size, " needs more than ",
+        UtilityFunctions::printerr("[Tessark] Light grid not baked: cell size ", tessark::number_text(cell_size),
+                                   " needs more than ",
                                    static_cast<int64_t>(limits.max_bytes / (1024 * 1024)), " MB");
         return result;
     }

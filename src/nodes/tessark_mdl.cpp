@@ -11,6 +11,7 @@
 #include <godot_cpp/variant/utility_functions.hpp>
 
 #include "nodes/file_bytes.h"
+#include "nodes/scale_factor_check.h"
 #include "nodes/tessark_mdl_values.h"
 
 namespace godot {
@@ -176,7 +177,16 @@ String TessarkMDL::get_skin_info() const {
     return String(text.c_str());
 }
 
-void TessarkMDL::set_scale_factor(float scale) { scale_factor = scale; }
+// A value that would spoil every position of the next build is refused; the model keeps
+// its scale.
+void TessarkMDL::set_scale_factor(float scale) {
+    if (!tessark::is_usable_scale_factor(scale)) {
+        UtilityFunctions::printerr("[Tessark] ", tessark::scale_factor_refusal(scale), ": kept ",
+                                   tessark::number_text(scale_factor));
+        return;
+    }
+    scale_factor = scale;
+}
 
 float TessarkMDL::get_scale_factor() const { return scale_factor; }
 

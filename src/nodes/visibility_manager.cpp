@@ -2,7 +2,9 @@
 
 #include <godot_cpp/core/class_db.hpp>
 #include <godot_cpp/core/memory.hpp>
+#include <godot_cpp/variant/utility_functions.hpp>
 
+#include "nodes/scale_factor_check.h"
 #include "nodes/tessark_bsp.h"
 
 namespace godot {
@@ -49,6 +51,13 @@ VisibilityManager::~VisibilityManager() { teardown(); }
 template <typename LoadFn>
 int32_t VisibilityManager::setup_with(float scale_factor, LoadFn load) {
     teardown();
+    // A scale the map node would refuse leaves nothing to set up: every point it was given
+    // would land in leaf 0 or nowhere, and nothing would ever be hidden.
+    if (!tessark::is_usable_scale_factor(scale_factor)) {
+        UtilityFunctions::printerr("[Tessark] VisibilityManager not set up: ",
+                                   tessark::scale_factor_refusal(scale_factor));
+        return 0;
+    }
     bsp = memnew(TessarkBSP);
     bsp->set_scale_factor(scale_factor);
     if (load(*bsp) != OK) {

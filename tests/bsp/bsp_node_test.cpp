@@ -10,10 +10,12 @@
 
 #include "nodes/map_coordinates.h"
 #include "nodes/tessark_bsp.h"
+#include "support/bad_numbers.h"
 #include "support/engine_log.h"
 #include "support/fixtures.h"
 #include "support/map_writer.h"
 #include "support/node_helpers.h"
+#include "support/small_maps.h"
 
 using godot::Error;
 using godot::PackedByteArray;
@@ -99,7 +101,7 @@ TEST_F(MapNode, LoadingBytesWritesNoLine) {
 TEST_F(MapNode, PropertiesKeepWhatIsSet) {
     EXPECT_FLOAT_EQ(node->get_scale_factor(), 0.025f);
     EXPECT_TRUE(node->get_shader_lightstyles());
-    for (float scale : {1.0f, 0.0f, -2.5f}) {
+    for (float scale : {1.0f, -2.5f}) {
         node->set_scale_factor(scale);
         EXPECT_EQ(node->get_scale_factor(), scale);
     }
@@ -109,6 +111,34 @@ TEST_F(MapNode, PropertiesKeepWhatIsSet) {
     ASSERT_EQ(node->load_bsp_from_data(packed(small_map(1))), godot::OK);
     EXPECT_EQ(node->get_scale_factor(), -2.5f);
     EXPECT_FALSE(node->get_shader_lightstyles());
+}
+
+// Not-a-number, an infinity or zero would spoil every position of a build and every query;
+// such a value is refused with one error line naming it and the scale that stays.
+TEST_F(MapNode, ScaleFactorRefusesValuesThatAreNotFiniteOrZero) {
+    for (float good : testsupport::usable_scales()) {
+        node->set_scale_factor(good);
+        EXPECT_EQ(node->get_scale_factor(), good);
+        for (const testsupport::NumberCase &bad : testsupport::not_finite_or_zero()) {
+            SCOPED_TRACE(bad.text);
+            node->set_scale_factor(bad.value);
+            EXPECT_EQ(node->get_scale_factor(), good);
+            const auto lines = testsupport::take_log();
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_TRUE(lines[0].error);
+            const std::string kept = good == 0.025f ? "0.025" : good == -2.5f ? "-2.5" : good == 1e-30f ? "1e-30" : "1e+30";
+            EXPECT_EQ(lines[0].text, "[Tessark] scale_factor must be finite and not 0, got " + bad.text + ": kept " + kept);
+        }
+    }
+    EXPECT_TRUE(testsupport::take_log().empty());
+    // Queries go on at the kept scale: a zero would have put every point in one leaf.
+    ASSERT_EQ(node->load_bsp_from_data(packed(testsupport::build_map(testsupport::quadrant_map()))), godot::OK);
+    node->set_scale_factor(0.5f);
+    node->set_scale_factor(0.0f);
+    EXPECT_EQ(node->get_scale_factor(), 0.5f);
+    EXPECT_EQ(node->point_to_leaf(source_point_to_engine(10, 0, 0, 0.5f)), 1);
+    EXPECT_EQ(node->point_to_leaf(source_point_to_engine(-10, 5, 0, 0.5f)), 2);
+    EXPECT_EQ(node->point_to_leaf(source_point_to_engine(-10, -5, 0, 0.5f)), 3);
 }
 
 TEST(MapNodeStatic, PipelineIdIsFixedLowerCaseHex) {

@@ -11,6 +11,7 @@
 
 #include "light_grid/room_map.h"
 #include "nodes/tessark_bsp.h"
+#include "support/bad_numbers.h"
 #include "support/engine_log.h"
 #include "support/node_helpers.h"
 
@@ -109,8 +110,38 @@ TEST_F(LightGridNode, EmptyWithoutAMapOrWhenTheGridWouldBeHuge) {
     const std::vector<standin::LogLine> log = testsupport::take_log();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_TRUE(log[0].error);
-    EXPECT_EQ(log[0].text.rfind("[Tessark] Light grid not baked: ", 0), 0u) << log[0].text;
-    // A zero cell size is one cell per axis.
-    const Dictionary one = node->bake_light_grid(0);
-    EXPECT_EQ(godot::Vector3i(one["grid_dims"]), godot::Vector3i(1, 1, 1));
+    EXPECT_EQ(log[0].text, "[Tessark] Light grid not baked: cell size 0.001 needs more than 256 MB");
+}
+
+// A cell size that is not a finite number above 0 lays no grid over the map (one cell over
+// a corner, or an origin that is not a number): it is refused with one error line naming
+// it. A tiny positive size is refused by the memory bound, its line showing the size.
+TEST_F(LightGridNode, CellSizesThatAreNotFiniteOrAboveZeroAreRefused) {
+    load(lightgrid::RoomMap().bytes());
+    std::vector<testsupport::NumberCase> bad = testsupport::not_finite_or_zero();
+    bad.push_back({-64.0f, "-64"});
+    bad.push_back({-1e-30f, "-1e-30"});
+    for (const testsupport::NumberCase &c : bad) {
+        SCOPED_TRACE(c.text);
+        EXPECT_TRUE(node->bake_light_grid(c.value).is_empty());
+        const std::vector<standin::LogLine> log = testsupport::take_log();
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_TRUE(log[0].error);
+        EXPECT_EQ(log[0].text, "[Tessark] Light grid not baked: cell size must be finite and above 0, got " + c.text);
+    }
+    EXPECT_TRUE(node->bake_light_grid(1e-30f).is_empty());
+    std::vector<standin::LogLine> log = testsupport::take_log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].text, "[Tessark] Light grid not baked: cell size 1e-30 needs more than 256 MB");
+
+    const Dictionary d = node->bake_light_grid(64);
+    EXPECT_EQ(godot::Vector3i(d["grid_dims"]), godot::Vector3i(4, 4, 4));
+    log = testsupport::take_log();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_FALSE(log[1].error);
+    // Without a map nothing is said, whatever the size.
+    TessarkBSP *empty = memnew(TessarkBSP);
+    EXPECT_TRUE(empty->bake_light_grid(0).is_empty());
+    memdelete(empty);
+    EXPECT_TRUE(testsupport::take_log().empty());
 }

@@ -128,7 +128,7 @@ TEST(LightGridRealMaps, FineCellsFitTheBoundAndTinyOnesDoNot) {
         const std::vector<standin::LogLine> log = testsupport::take_log();
         ASSERT_EQ(log.size(), 1u);
         EXPECT_TRUE(log[0].error);
-        EXPECT_EQ(log[0].text, "[Tessark] Light grid not baked: cell size 4.0 needs more than 256 MB");
+        EXPECT_EQ(log[0].text, "[Tessark] Light grid not baked: cell size 4 needs more than 256 MB");
         memdelete(node);
         return;
     }

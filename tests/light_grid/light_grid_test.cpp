@@ -297,6 +297,12 @@ TEST(LightGrid, CellCountsForOddCellSizes) {
             EXPECT_EQ(dims[i], c.dims) << c.cell_size;
         }
     }
+    // The bake itself lays no grid at any of those sizes but the positive one.
+    for (const Case &c : {Case{0, 1}, Case{-0.0f, 1}, Case{-64, 1}, Case{nan, 1}, Case{inf, 1}, Case{-inf, 1}}) {
+        LightGridVolumes none;
+        EXPECT_EQ(bake_light_grid_volumes(p.data(), c.cell_size, none), LightGridStatus::bad_cell_size) << c.cell_size;
+        EXPECT_TRUE(none.volumes[0].empty());
+    }
     // A tiny cell asks for far more cells than any map honestly needs.
     LightGridVolumes g;
     EXPECT_EQ(bake_light_grid_volumes(p.data(), 0.01f, g), LightGridStatus::too_much_memory);

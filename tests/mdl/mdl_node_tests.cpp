@@ -14,6 +14,7 @@
 #include "mdl_test_helpers.h"
 #include "nodes/tessark_mdl.h"
 #include "parsers/mdl_records.h"
+#include "support/bad_numbers.h"
 #include "support/fixtures.h"
 
 namespace mdl_tests {
@@ -226,6 +227,27 @@ TEST_F(MDLNodeTest, ScaleFactorIsStoredUnchanged) {
     node->set_scale_factor(1.0f);
     ASSERT_EQ(load(small_model().build(), "node_scale.mdl"), godot::OK);
     EXPECT_EQ(node->get_scale_factor(), 1.0f); // a load resets nothing else
+}
+
+// Not-a-number, an infinity or zero would put every node of the next build nowhere or at
+// one point; such a value is refused with the map node's line.
+TEST_F(MDLNodeTest, ScaleFactorRefusesValuesThatAreNotFiniteOrZero) {
+    standin::clear_log();
+    for (float good : testsupport::usable_scales()) {
+        node->set_scale_factor(good);
+        EXPECT_EQ(node->get_scale_factor(), good);
+        for (const testsupport::NumberCase &bad : testsupport::not_finite_or_zero()) {
+            SCOPED_TRACE(bad.text);
+            node->set_scale_factor(bad.value);
+            EXPECT_EQ(node->get_scale_factor(), good);
+            const std::vector<standin::LogLine> lines = standin::log_lines();
+            standin::clear_log();
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_TRUE(lines[0].error);
+            const std::string kept = good == 0.025f ? "0.025" : good == -2.5f ? "-2.5" : good == 1e-30f ? "1e-30" : "1e+30";
+            EXPECT_EQ(lines[0].text, "[Tessark] scale_factor must be finite and not 0, got " + bad.text + ": kept " + kept);
+        }
+    }
 }
 
 TEST(MDLNodeBindingTest, BindsItsMethodsAndProperty) {

@@ -10,6 +10,7 @@
 #include <godot_cpp/classes/skeleton3d.hpp>
 
 #include "build_test_helpers.h"
+#include "support/bad_numbers.h"
 
 namespace mdl_build_tests {
 namespace {
@@ -81,6 +82,20 @@ TEST_F(ModelBuildTest, RestPosesAreTheConvertedBoneValues) {
     // Poses start at the rests.
     expect_vector(skeleton->get_bone_pose(0).origin, Vector3(20, 60, -40), "root pose");
     expect_vector(skeleton->get_bone_pose(1).origin, Vector3(2, 0, 0), "arm pose");
+}
+
+// A refused scale leaves the build at the one set before it.
+TEST_F(ModelBuildTest, ARefusedScaleLeavesTheBuildAtTheKeptOne) {
+    MDLWriter writer;
+    writer.bones = {test_bone("root", -1, {{40, 80, 120, 0, 0, 0}})};
+    node->set_scale_factor(0.5f);
+    for (const testsupport::NumberCase &bad : testsupport::not_finite_or_zero()) {
+        node->set_scale_factor(bad.value);
+    }
+    load_and_build(writer.build(), "build_refused_scale.mdl");
+    Skeleton3D *skeleton = typed_child<Skeleton3D>(node, "Skeleton3D");
+    ASSERT_NE(skeleton, nullptr);
+    expect_vector(skeleton->get_bone_rest(0).origin, Vector3(20, 60, -40), "root origin at 0.5");
 }
 
 MDLTestHitbox test_hitbox(int32_t bone, int32_t group, std::array<float, 3> bbmin, std::array<float, 3> bbmax) {

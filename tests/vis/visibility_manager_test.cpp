@@ -12,6 +12,8 @@
 #include "nodes/tessark_bsp.h"
 #include "nodes/visibility_manager.h"
 #include "parsers/bsp_parser.h"
+#include "support/bad_numbers.h"
+#include "support/engine_log.h"
 #include "support/fixtures.h"
 #include "support/node_helpers.h"
 #include "support/small_maps.h"
@@ -247,6 +249,47 @@ TEST_F(Visibility, EverySetupAndTeardownStartsTheHandlesAgain) {
     EXPECT_FALSE(vm->is_ready());
     EXPECT_EQ(vm->add_observer(1, IN_LEAF_1), 0);
     EXPECT_EQ(vm->register_entity(BOX_IN_LEAF_2), 0);
+}
+
+// At a scale that is not finite or is zero every point would land in leaf 0 or nowhere and
+// nothing would ever be hidden: such a setup fails like one whose map does not load, with
+// one line of its own and no load line, and wipes what was there before.
+TEST_F(Visibility, SetupRefusesAScaleThatIsNotFiniteOrZero) {
+    const testsupport::Bytes map = testsupport::build_map(rows_map());
+    const std::string path = testsupport::write_temp_file("vis_bad_scale.bsp", map);
+    const size_t objects = standin::live_object_count();
+    for (const testsupport::NumberCase &bad : testsupport::not_finite_or_zero()) {
+        for (bool from_file : {true, false}) {
+            SCOPED_TRACE(bad.text + (from_file ? " from the file" : " from bytes"));
+            ready(rows_map());
+            vm->add_observer(1, IN_LEAF_1);
+            testsupport::take_log();
+            const int32_t leaves = from_file ? vm->setup(testsupport::path_string(path), bad.value)
+                                             : vm->setup_from_data(packed(map), bad.value);
+            EXPECT_EQ(leaves, 0);
+            EXPECT_FALSE(vm->is_ready());
+            EXPECT_EQ(vm->get_leaf_count(), 0);
+            EXPECT_EQ(standin::live_object_count(), objects);
+            const auto lines = testsupport::take_log();
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_TRUE(lines[0].error);
+            EXPECT_EQ(lines[0].text,
+                      "[Tessark] VisibilityManager not set up: scale_factor must be finite and not 0, got " + bad.text);
+            const int32_t o = vm->add_observer(1, IN_LEAF_1);
+            EXPECT_EQ(o, 0);
+            EXPECT_TRUE(vm->is_leaf_visible_to_observer(2, o));
+        }
+    }
+    // A negative or a tiny scale places observers as the map node converts positions.
+    for (float scale : {-1.0f, 1e-6f}) {
+        SCOPED_TRACE(scale);
+        ASSERT_EQ(vm->setup_from_data(packed(map), scale), 4);
+        const int32_t o = vm->add_observer(1, IN_LEAF_1 * scale);
+        EXPECT_EQ(vm->get_observer_leaf(o), 1);
+        EXPECT_TRUE(vm->is_leaf_visible_to_observer(3, o));
+        EXPECT_FALSE(vm->is_leaf_visible_to_observer(2, o));
+    }
+    EXPECT_TRUE(testsupport::take_log().empty());
 }
 
 TEST(VisibilityLifetime, PrivateMapIsFreedInEveryOrder) {
