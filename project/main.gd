@@ -45,6 +45,7 @@ func _ready() -> void:
 		await load("res://checks/collision_checks.gd").new().run(self, root)
 		load("res://checks/unlit_faces_checks.gd").new().run(self, root)
 		load("res://checks/bad_numbers_checks.gd").new().run(self, root)
+	load("res://checks/players_see_checks.gd").new().run(self, root)
 	load("res://checks/readme_examples_checks.gd").new().run(self, root)
 	print("%d passed, %d failed" % [passed, failed])
 	get_tree().quit(1 if failed > 0 else 0)
@@ -398,9 +399,9 @@ func _latin1(bytes: PackedByteArray, at: int, size: int) -> String:
 
 
 # Whether RGBA8 `rgba` holds the palette colours of `count` indices at `at`, looking at every
-# `step`-th pixel. Alpha rules: 0 opaque; 1 index 255 transparent black; 2 index 255 keeps its
-# colour with alpha 0; 3 alpha is the index. Without a palette (a texture that relies on the
-# engine-wide one) each index must stand for one opaque colour throughout.
+# `step`-th pixel. Alpha rules: 0 opaque; 1 index 255 transparent black; 3 alpha is the
+# index. Without a palette (a texture that relies on the engine-wide one) each index must
+# stand for one opaque colour throughout.
 func _matches_indexed(rgba: PackedByteArray, bytes: PackedByteArray, at: int, count: int,
 		palette: PackedByteArray, alpha_rule: int, step: int = 1) -> bool:
 	if rgba.size() < count * 4 or at + count > bytes.size():
@@ -420,8 +421,6 @@ func _matches_indexed(rgba: PackedByteArray, bytes: PackedByteArray, at: int, co
 		var want := PackedByteArray([palette[3 * index], palette[3 * index + 1], palette[3 * index + 2], 255])
 		if alpha_rule == 1 and index == 255:
 			want = PackedByteArray([0, 0, 0, 0])
-		elif alpha_rule == 2 and index == 255:
-			want[3] = 0
 		elif alpha_rule == 3:
 			want[3] = index
 		if px != want:
@@ -562,7 +561,7 @@ func _check_sprite_file(path: String) -> void:
 	var frames := _sprite_frames(bytes)
 	_check(spr.get_frame_count() == frames.size(), name + " counts the file's frames")
 	var palette := bytes.slice(42, 810)
-	var rule: int = {2: 3, 3: 2}.get(format, 0)
+	var rule: int = {2: 3, 3: 1}.get(format, 0)
 	var sound := true
 	for i in frames.size():
 		var frame: Dictionary = frames[i]
@@ -964,7 +963,10 @@ func _check_model_file(mdl, name: String, bytes: PackedByteArray) -> void:
 		listed += 1
 		var animation: Animation = library.get_animation(anim_name)
 		var looped := bytes.decode_s32(sequence_at + 176 * i + 36) & 1 == 1
-		tracks_ok = tracks_ok and is_equal_approx(animation.length, maxf(mdl.get_sequence_num_frames(i) / fps, 0.01))
+		# A looping animation ends on its last key; the others one frame after theirs.
+		var frames: int = mdl.get_sequence_num_frames(i)
+		var spans: int = frames - 1 if looped and frames >= 2 else frames
+		tracks_ok = tracks_ok and is_equal_approx(animation.length, maxf(spans / fps, 0.01))
 		tracks_ok = tracks_ok and animation.loop_mode == (Animation.LOOP_LINEAR if looped else Animation.LOOP_NONE)
 		tracks_ok = tracks_ok and animation.get_track_count() == 2 * skeleton.get_bone_count()
 		for t in animation.get_track_count():

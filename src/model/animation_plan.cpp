@@ -8,7 +8,13 @@ float animation_length(const ParsedSequence &sequence) {
     if (sequence.frames.empty() || !(sequence.fps > 0.0f) || !std::isfinite(sequence.fps)) {
         return -1.0f;
     }
-    const float length = static_cast<float>(sequence.num_frames) / sequence.fps;
+    // A looping sequence ends on a copy of its first pose, so its cycle is the intervals
+    // between its keys: the last key falls on the end, and the wrap back to the first key
+    // takes no time instead of holding the last pose for a frame. The keys are the decoded
+    // frames, so their count (not the stored frame count) places that last key.
+    const bool loops = (sequence.flags & 0x1) != 0 && sequence.frames.size() >= 2;
+    const float length = loops ? static_cast<float>(sequence.frames.size() - 1) / sequence.fps
+                               : static_cast<float>(sequence.num_frames) / sequence.fps;
     if (!std::isfinite(length)) {
         return -1.0f;
     }

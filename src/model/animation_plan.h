@@ -21,7 +21,9 @@ constexpr uint64_t MAX_ANIMATION_COST = uint64_t(8) << 20;
 
 // The length of the sequence's animation in seconds, or a negative value when the
 // sequence gives none: it has no decoded frames, its rate is not a finite positive number,
-// or the length would not be finite. A length that comes out 0 or below is 0.01.
+// or the length would not be finite. A looping sequence (flag 0x1) of two or more decoded
+// frames ends on its last key, (decoded frames - 1) / fps; any other sequence is its
+// frame count over its rate. A length that comes out 0 or below is 0.01.
 float animation_length(const ParsedSequence &sequence);
 
 // Which sequences become animations, in sequence order: those with a length, as long as

@@ -15,18 +15,21 @@ void decode_spr_pixels(std::vector<uint8_t> &dest, const uint8_t *src, size_t pi
     uint8_t *out = dest.data();
     for (size_t i = 0; i < pixel_count; ++i) {
         const uint8_t index = src[i];
-        const uint8_t *colour = palette + static_cast<size_t>(index) * 3;
-        uint8_t alpha = 255;
-        if (format == SPR_ALPHATEST) {
-            // The colour stays so that filtering at the cut-out edge does not bleed black.
-            alpha = index == 255 ? 0 : 255;
-        } else if (format == SPR_INDEXALPHA) {
-            alpha = index;
+        if (format == SPR_ALPHATEST && index == 255) {
+            // Cut out, and without its key colour (usually pure magenta or blue): linear
+            // filtering at the cut-out edge would blend that colour into the visible
+            // texels as a fringe. Map and archive cut-outs decode the same way.
+            out[i * 4 + 0] = 0;
+            out[i * 4 + 1] = 0;
+            out[i * 4 + 2] = 0;
+            out[i * 4 + 3] = 0;
+            continue;
         }
+        const uint8_t *colour = palette + static_cast<size_t>(index) * 3;
         out[i * 4 + 0] = colour[0];
         out[i * 4 + 1] = colour[1];
         out[i * 4 + 2] = colour[2];
-        out[i * 4 + 3] = alpha;
+        out[i * 4 + 3] = format == SPR_INDEXALPHA ? index : 255;
     }
 }
 

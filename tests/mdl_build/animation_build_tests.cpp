@@ -82,7 +82,8 @@ TEST_F(ModelBuildTest, SequencesBecomeAnimationsKeyedAtEveryFrame) {
     EXPECT_EQ(animation_names(library), (std::vector<std::string>{"idle_1"}));
     const Ref<Animation> animation = library->get_animation("idle_1");
     ASSERT_TRUE(animation.is_valid());
-    EXPECT_FLOAT_EQ(animation->get_length(), 31.0f / 30.0f);
+    // It loops: its last key, at 30/30 seconds, is its end.
+    EXPECT_FLOAT_EQ(animation->get_length(), 1.0f);
     EXPECT_EQ(animation->get_loop_mode(), Animation::LOOP_LINEAR);
     ASSERT_EQ(animation->get_track_count(), 4);
     const std::vector<Animation::TrackType> types = {Animation::TYPE_POSITION_3D, Animation::TYPE_ROTATION_3D,
@@ -98,6 +99,7 @@ TEST_F(ModelBuildTest, SequencesBecomeAnimationsKeyedAtEveryFrame) {
         }
     }
     EXPECT_DOUBLE_EQ(animation->track_get_key_time(2, 30), static_cast<double>(1.0f));
+    EXPECT_DOUBLE_EQ(animation->track_get_key_time(2, 30), animation->get_length());
     // Key values: bone 1's local position (frame units along model x, 4 up), scaled.
     for (int32_t k : {0, 7, 30}) {
         const godot::Vector3 position = animation->track_get_key_value(2, k);
@@ -138,7 +140,7 @@ TEST_F(ModelBuildTest, AnimationNamesLengthsAndLoopModes) {
     const std::vector<Expected> cases = {
         {"run_fast", 0.5f, Animation::LOOP_NONE, 5},
         {"walk", 0.5f, Animation::LOOP_NONE, 5},
-        {"sequence_4", 0.25f, Animation::LOOP_LINEAR, 3},
+        {"sequence_4", 2.0f / 12.0f, Animation::LOOP_LINEAR, 3},
         {"bad_name_x_1]", 0.2f, Animation::LOOP_NONE, 2},
         {"idle", 0.2f, Animation::LOOP_NONE, 2},
         {"idle_8", 0.3f, Animation::LOOP_NONE, 3},

@@ -119,8 +119,10 @@ TEST_F(RealModelTest, ManBuildsItsBodyAndHeadsWithoutMaterials) {
     EXPECT_EQ(utf8(godot::String(godot::StringName(names[2]))), "walk");
     const Ref<godot::Animation> walk = library->get_animation("walk");
     EXPECT_EQ(walk->get_loop_mode(), godot::Animation::LOOP_LINEAR);
-    EXPECT_FLOAT_EQ(walk->get_length(), 26.0f / 30.0f);
+    // Looping: 26 keys, the last of them at the end.
+    EXPECT_FLOAT_EQ(walk->get_length(), 25.0f / 30.0f);
     EXPECT_EQ(walk->track_get_key_count(0), 26);
+    EXPECT_DOUBLE_EQ(walk->track_get_key_time(0, 25), walk->get_length());
     EXPECT_EQ(utf8(godot::String(walk->track_get_path(14))), "Skeleton3D:Neck");
 }
 

@@ -177,12 +177,16 @@ TEST(SPRParser, AlphaFollowsTheTextureFormat) {
         int32_t format;
         uint8_t index;
         uint8_t alpha;
+        bool palette_colour; // false: the texel is (0, 0, 0, 0)
     };
+    // Index 255 of the test palette is (255, 0, 165): a cut-out that kept it would show.
     const Case cases[] = {
-        {tessark::SPR_ALPHATEST, 255, 0},   {tessark::SPR_ALPHATEST, 254, 255}, {tessark::SPR_ALPHATEST, 0, 255},
-        {tessark::SPR_INDEXALPHA, 128, 128}, {tessark::SPR_INDEXALPHA, 0, 0},    {tessark::SPR_INDEXALPHA, 255, 255},
-        {tessark::SPR_ADDITIVE, 255, 255},  {tessark::SPR_ADDITIVE, 0, 255},    {tessark::SPR_NORMAL, 255, 255},
-        {tessark::SPR_NORMAL, 7, 255},      {9, 255, 255},                      {-1, 0, 255},
+        {tessark::SPR_ALPHATEST, 255, 0, false},   {tessark::SPR_ALPHATEST, 254, 255, true},
+        {tessark::SPR_ALPHATEST, 0, 255, true},    {tessark::SPR_INDEXALPHA, 128, 128, true},
+        {tessark::SPR_INDEXALPHA, 0, 0, true},     {tessark::SPR_INDEXALPHA, 255, 255, true},
+        {tessark::SPR_ADDITIVE, 255, 255, true},   {tessark::SPR_ADDITIVE, 0, 255, true},
+        {tessark::SPR_NORMAL, 255, 255, true},     {tessark::SPR_NORMAL, 7, 255, true},
+        {9, 255, 255, true},                       {-1, 0, 255, true},
     };
     const std::vector<uint8_t> palette = tessark_test::spr_test_palette();
     for (const Case &c : cases) {
@@ -196,12 +200,43 @@ TEST(SPRParser, AlphaFollowsTheTextureFormat) {
         ASSERT_TRUE(parse_prefix(bytes, bytes.size(), parser));
         const std::vector<uint8_t> &rgba = parser.get_data().frames.at(0).data;
         ASSERT_EQ(rgba.size(), 4u);
-        const std::vector<uint8_t> colour(palette.begin() + 3 * c.index, palette.begin() + 3 * c.index + 3);
-        // A transparent pixel keeps its palette colour too.
+        std::vector<uint8_t> colour(3, 0);
+        if (c.palette_colour) {
+            colour.assign(palette.begin() + 3 * c.index, palette.begin() + 3 * c.index + 3);
+        }
         EXPECT_EQ(std::vector<uint8_t>(rgba.begin(), rgba.begin() + 3), colour)
             << "format " << c.format << " index " << int(c.index);
         EXPECT_EQ(rgba[3], c.alpha) << "format " << c.format << " index " << int(c.index);
         EXPECT_EQ(parser.get_data().texture_format, c.format);
+    }
+}
+
+TEST(SPRParser, AlphaTestCutOutsLeaveTheirNeighboursAlone) {
+    // Cut-outs at the start, in the middle and at the end of a row, in a single frame and
+    // in a group, beside visible texels of neighbouring indices.
+    const std::vector<uint8_t> indices = {255, 254, 255, 1, 0, 255};
+    SPRWriter writer;
+    writer.texture_format = tessark::SPR_ALPHATEST;
+    SPRTestFrame frame = make_spr_frame(3, 2);
+    frame.indices = indices;
+    writer.add_frame(frame);
+    writer.add_group({frame, frame});
+    SPRParser parser;
+    const std::vector<uint8_t> bytes = writer.build();
+    ASSERT_TRUE(parse_prefix(bytes, bytes.size(), parser));
+    ASSERT_EQ(parser.get_data().frames.size(), 3u);
+    const std::vector<uint8_t> palette = tessark_test::spr_test_palette();
+    std::vector<uint8_t> expected;
+    for (const uint8_t index : indices) {
+        if (index == 255) {
+            expected.insert(expected.end(), {0, 0, 0, 0});
+        } else {
+            expected.insert(expected.end(), palette.begin() + 3 * index, palette.begin() + 3 * index + 3);
+            expected.push_back(255);
+        }
+    }
+    for (const tessark::SPRFrame &decoded : parser.get_data().frames) {
+        EXPECT_EQ(decoded.data, expected);
     }
 }
 

@@ -469,6 +469,20 @@ TEST_F(SpriteResource, RealSpritesLoadAndBuild) {
             for (size_t i = 0; i < e.alpha_of_first_pixels.size(); ++i) {
                 EXPECT_EQ(pixels[static_cast<int64_t>(4 * i + 3)], e.alpha_of_first_pixels[i]) << "pixel " << i;
             }
+            if (e.format == tessark::SPR_ALPHATEST) {
+                // Cut-outs carry no colour: the samples' key colours (white, magenta)
+                // would bleed into the visible edge under filtering.
+                int64_t cut_out = 0;
+                int64_t coloured = 0;
+                for (int64_t p = 0; p + 3 < pixels.size(); p += 4) {
+                    if (pixels[p + 3] == 0) {
+                        ++cut_out;
+                        coloured += (pixels[p] | pixels[p + 1] | pixels[p + 2]) != 0 ? 1 : 0;
+                    }
+                }
+                EXPECT_GT(cut_out, 0);
+                EXPECT_EQ(coloured, 0);
+            }
         }
     }
 }
