@@ -186,6 +186,7 @@ func _render_map_example(out_dir: String, fixtures: String, tag: String) -> void
 	if not FileAccess.file_exists(path):
 		print("render_check: no ", path, ": the map example not rendered")
 		return
+	var started := Time.get_ticks_msec()
 	var example: Node = load("res://examples/map_example.gd").new()
 	example.map_path = path
 	example.wad_paths = PackedStringArray()
@@ -196,8 +197,8 @@ func _render_map_example(out_dir: String, fixtures: String, tag: String) -> void
 	else:
 		var image := await _capture(out_dir, "map_example", tag, "first_view")
 		var luminance := _luminance(image).x if image != null else 0.0
-		print("render_check: map example first view in %s: mean brightness %.4f (at least %.2f)" % [
-			tag, luminance, MIN_EXAMPLE_LUMINANCE])
+		print("render_check: map example first view in %s: mean brightness %.4f (at least %.2f), %d ms" % [
+			tag, luminance, MIN_EXAMPLE_LUMINANCE, Time.get_ticks_msec() - started])
 		if luminance < MIN_EXAMPLE_LUMINANCE:
 			_fail("the map example's first view is black in " + tag)
 	example.free()
