@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the shader programs' check (tests/gdscript/shader_programs_check.gd) in the native
 # Compatibility, Forward+ and Mobile renderers, whose linear_output defaults differ; then
-# renders every lit map of ../shared/fixtures from its player starts in the Compatibility
-# (OpenGL) and the Forward+ (Vulkan) renderer under Xvfb with the library in project/bin,
-# and compares the pictures in a headless run (project/render/render_check.gd).
+# renders the README's map example on v30_e3m4 with its own camera, and every lit map of
+# ../shared/fixtures from its player starts, in the Compatibility (OpenGL) and the Forward+
+# (Vulkan) renderer under Xvfb with the library in project/bin, and compares the pictures in
+# a headless run (project/render/render_check.gd).
 #   .ci/render_check.sh [OUT_DIR]      pictures, logs and view lists; default build/render
 # The engine comes from GODOT, else from ../shared/tools/godot/setup.sh --render (which
 # also installs Xvfb and Mesa). Without fixtures or an engine it says so and skips.

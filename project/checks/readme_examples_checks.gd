@@ -104,14 +104,41 @@ func _check_map_example() -> void:
 	main._check(map.get_parent() == example and surfaces.size() > 100, "map example: the map shows its meshes")
 	main._check(map.get_node_or_null("worldspawn/WorldCollision") is StaticBody3D, "map example: the map collides")
 	main._check(sky_count > 0 and sky_set, "map example: the sky surfaces show the host's cubemap")
-	var start: Node3D = map.find_child("info_player_start*", false, false)
+	var start: Node3D = map.find_child("info_player_start_*", false, false)
 	main._check(start != null and start.get_children().any(func(node: Node) -> bool: return node is Camera3D),
 		"map example: a camera stands at the player start")
+	_check_camera_faces_start(example, "v30_e3m4", 90.0)
 	example._process(0.0)
 	var style: float = map.get_lightstyle(1)
 	main._check(style >= 0.5 and style <= 1.0 and map.get_lightstyle_image().get_pixel(1, 0).r == style,
 		"map example: light style 1 follows the script")
 	example.free()
+
+	# The start's yaw as each map holds it: "angle" in both versions, "angles" (pitch yaw
+	# roll) in the version 30 liquids map.
+	for case in [["v29_lq_e0m1", 15.0], ["v30_liquids", -90.0]]:
+		var file := "maps/%s.bsp" % case[0]
+		if _fixtures_present([file]):
+			example = _start("map_example", {"map_path": root.path_join(file), "wad_paths": PackedStringArray()})
+			_check_camera_faces_start(example, case[0], case[1])
+			example.free()
+
+
+# Point-entity nodes are placed, not turned, so the example turns its camera itself. Its
+# forward, taken back into map axes ((x, y, z) -> (-x, z, y) inverted), must lie level along
+# the start's yaw, which the caller gives as the map file holds it.
+func _check_camera_faces_start(example: Node, map_name: String, yaw: float) -> void:
+	var start: Node3D = example.map.find_child("info_player_start_*", false, false)
+	var cameras: Array = start.get_children().filter(func(node: Node) -> bool: return node is Camera3D) if start else []
+	if not main._check(cameras.size() == 1, "map example: one camera at the player start of " + map_name):
+		return
+	var forward: Vector3 = -cameras[0].global_transform.basis.z
+	var in_map := Vector3(-forward.x, forward.z, forward.y)
+	var faces := rad_to_deg(atan2(in_map.y, in_map.x))
+	var off := absf(wrapf(faces - yaw, -180.0, 180.0))
+	print("map example camera: %s start yaw %.1f, camera faces %.2f (off by %.3f degrees, rise %.4f)" % [
+		map_name, yaw, faces, off, in_map.z])
+	main._check(off <= 1.0 and absf(in_map.z) < 0.01, "map example: the camera faces the start's yaw on " + map_name)
 
 
 func _check_model_example() -> void:

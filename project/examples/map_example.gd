@@ -23,9 +23,16 @@ func _ready() -> void:
 	for surface in map.find_children("*", "MeshInstance3D", true, false):
 		if sky and surface.has_meta("is_sky_surface"):
 			surface.mesh.surface_get_material(0).set_shader_parameter("sky_cubemap", sky)
-	var start := map.find_child("info_player_start*", false, false)
+	var start := map.find_child("info_player_start_*", false, false)
 	if start:
-		start.add_child(Camera3D.new())
+		# Entity nodes are placed, not turned: the camera faces the start's yaw, in degrees
+		# about the map's up axis ("angle", or the second of "angles": pitch yaw roll).
+		var keys: Dictionary = start.get_meta("entity", {})
+		var angles := String(keys.get("angles", "")).split_floats(" ", false)
+		var yaw := angles[1] if angles.size() == 3 else String(keys.get("angle", "0")).to_float()
+		var camera := Camera3D.new()
+		camera.rotation_degrees.y = yaw + 90.0  # a camera looks along -Z; map yaw 0 is engine -X
+		start.add_child(camera)
 
 
 func _process(_delta: float) -> void:

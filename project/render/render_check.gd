@@ -43,6 +43,11 @@ const MAX_DIM_RATIO := 0.5
 # views of v29_lq_end and v30_mixed_textures stay at 0.031 to 0.038, so a looser bound
 # would pass a Forward+ default that fell back to the sRGB maths on those maps.
 const MAX_RMSE := 0.03
+# The README's map example, run as a user runs it (its own camera), must show its first
+# view: a mean luminance of at least this. A camera that does not face the way the player
+# start faces looks into the wall behind the start on v30_e3m4: 0.0017 in Forward+, 0 in
+# Compatibility; facing the start, about 0.02 to 0.035.
+const MIN_EXAMPLE_LUMINANCE := 0.01
 # Setting linear_output against the renderer must change a judged view as the README says:
 # the picture then fails the comparison that the default passes (more than MAX_RMSE from
 # the other renderer's picture with no setting), and its mean luminance moves by at least
@@ -100,6 +105,7 @@ func _render_all(out_dir: String, fixtures: String) -> void:
 	print("render_check: renderer ", tag, " (", RenderingServer.get_current_rendering_method(),
 		"), window ", get_window().size)
 	RenderingServer.set_default_clear_color(Color.BLACK)
+	await _render_map_example(out_dir, fixtures, tag)
 	var camera := Camera3D.new()
 	add_child(camera)
 	camera.make_current()
@@ -173,7 +179,32 @@ func _render_all(out_dir: String, fixtures: String) -> void:
 	print("render_check: ", views.size(), " views rendered by ", tag)
 
 
-func _capture(out_dir: String, stem: String, tag: String, variant: String) -> void:
+# The example as a scene of its own: configured, then added to the tree, which runs its
+# _ready; the first camera to enter a viewport without one becomes its current camera.
+func _render_map_example(out_dir: String, fixtures: String, tag: String) -> void:
+	var path := fixtures.path_join("maps/v30_e3m4.bsp")
+	if not FileAccess.file_exists(path):
+		print("render_check: no ", path, ": the map example not rendered")
+		return
+	var started := Time.get_ticks_msec()
+	var example: Node = load("res://examples/map_example.gd").new()
+	example.map_path = path
+	example.wad_paths = PackedStringArray()
+	add_child(example)
+	var camera := get_viewport().get_camera_3d()
+	if camera == null or not example.is_ancestor_of(camera):
+		_fail("the map example's own camera is not the current one in " + tag)
+	else:
+		var image := await _capture(out_dir, "map_example", tag, "first_view")
+		var luminance := _luminance(image).x if image != null else 0.0
+		print("render_check: map example first view in %s: mean brightness %.4f (at least %.2f), %d ms" % [
+			tag, luminance, MIN_EXAMPLE_LUMINANCE, Time.get_ticks_msec() - started])
+		if luminance < MIN_EXAMPLE_LUMINANCE:
+			_fail("the map example's first view is black in " + tag)
+	example.free()
+
+
+func _capture(out_dir: String, stem: String, tag: String, variant: String) -> Image:
 	for i in SETTLE_FRAMES:
 		await get_tree().process_frame
 	await RenderingServer.frame_post_draw
@@ -181,6 +212,9 @@ func _capture(out_dir: String, stem: String, tag: String, variant: String) -> vo
 	var path := out_dir.path_join("%s.%s.%s.png" % [stem, tag, variant])
 	if image == null or image.save_png(path) != OK:
 		_fail("cannot save " + path)
+	if image != null:
+		image.convert(Image.FORMAT_RGB8)
+	return image
 
 
 func _materials_of(root: Node) -> Array[Material]:
