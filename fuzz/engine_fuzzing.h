@@ -12,13 +12,18 @@
 #include <standin/inspect.hpp>
 
 #include "fuzz_check.h"
+#include "nodes/animator_scripts.h"
 
 // Start-up of the targets that drive engine classes: a quiet console, and the engine's
-// clock made up front. The clock is a singleton that lives as long as the process; made
-// here, it is not counted as an object left behind by the first input that reads it.
+// clock and the animator scripts made up front. The clock is a singleton that lives as
+// long as the process, and the library keeps each animator script from the first build
+// that needs it until it is unloaded; made here, neither is counted as an object left
+// behind by the first input that builds.
 inline void prepare_engine_for_fuzzing() {
     standin::set_echo(false);
     godot::Time::get_singleton();
+    tessark::sprite_animator_script();
+    tessark::texture_animator_script();
 }
 
 inline godot::PackedByteArray packed(const uint8_t *data, size_t size) {

@@ -47,6 +47,7 @@ func _ready() -> void:
 		load("res://checks/bad_numbers_checks.gd").new().run(self, root)
 	load("res://checks/players_see_checks.gd").new().run(self, root)
 	load("res://checks/readme_examples_checks.gd").new().run(self, root)
+	await load("res://checks/memory_checks.gd").new().run(self, root)
 	print("%d passed, %d failed" % [passed, failed])
 	get_tree().quit(1 if failed > 0 else 0)
 
@@ -591,11 +592,11 @@ func _check_sprite_file(path: String) -> void:
 	sprite.free()
 
 
-# No sample sprite has several frames: one is made from lightbulb.spr, its frame repeated with
-# other origins and its second and third frames stored as a group.
-func _check_sprite_animator(path: String) -> void:
-	if not FileAccess.file_exists(path):
-		return
+# No sample sprite has several frames: one is made from a sprite file (lightbulb.spr), its
+# first frame repeated with the origins (-32, 32), (-16, 16) and (0, 0) and its second and
+# third frames stored as a group. Returns the path of the file made in the user folder, or ""
+# when it cannot be written.
+func _write_three_frame_sprite(path: String, made_name: String) -> String:
 	var bytes := FileAccess.get_file_as_bytes(path)
 	var frame: Dictionary = _sprite_frames(bytes)[0]
 	var pixels := bytes.slice(frame.at, frame.at + frame.w * frame.h)
@@ -620,12 +621,22 @@ func _check_sprite_animator(path: String) -> void:
 			bodies.append(group)
 	for part in bodies:
 		made += part
-	var made_path := OS.get_user_data_dir().path_join("three_frames.spr")
+	var made_path := OS.get_user_data_dir().path_join(made_name)
 	var file := FileAccess.open(made_path, FileAccess.WRITE)
-	if not _check(file != null, "a sprite file can be written for the animator"):
-		return
+	if file == null:
+		return ""
 	file.store_buffer(made)
 	file.close()
+	return made_path
+
+
+func _check_sprite_animator(path: String) -> void:
+	if not FileAccess.file_exists(path):
+		return
+	var frame: Dictionary = _sprite_frames(FileAccess.get_file_as_bytes(path))[0]
+	var made_path := _write_three_frame_sprite(path, "three_frames.spr")
+	if not _check(made_path != "", "a sprite file can be written for the animator"):
+		return
 
 	var spr = ClassDB.instantiate("TessarkSPR")
 	_check(spr.load_spr(made_path) == OK and spr.get_frame_count() == 3, "a grouped sprite flattens to three frames")

@@ -5,6 +5,7 @@
 #include <godot_cpp/core/defs.hpp>
 #include <godot_cpp/godot.hpp>
 
+#include "nodes/animator_scripts.h"
 #include "nodes/tessark_bsp.h"
 #include "nodes/tessark_mdl.h"
 #include "nodes/tessark_spr.h"
@@ -25,8 +26,13 @@ void initialize_tessark_module(ModuleInitializationLevel p_level) {
     ClassDB::register_class<VisibilityManager>();
 }
 
-void uninitialize_tessark_module(ModuleInitializationLevel) {
-    // The binding layer unregisters the classes itself.
+void uninitialize_tessark_module(ModuleInitializationLevel p_level) {
+    // The binding layer unregisters the classes itself. The animator scripts that builds
+    // share go here, at the level they were made for, so that the engine frees them
+    // before it checks for leaked instances.
+    if (p_level == MODULE_INITIALIZATION_LEVEL_SCENE) {
+        tessark::release_animator_scripts();
+    }
 }
 
 extern "C" {

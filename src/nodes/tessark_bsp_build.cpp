@@ -19,7 +19,7 @@
 #include "map/lightmap_atlas.h"
 #include "map/spatial_groups.h"
 #include "map/surface_liquids.h"
-#include "nodes/map_programs.h"
+#include "nodes/animator_scripts.h"
 #include "nodes/entity_values.h"
 #include "nodes/tessark_bsp.h"
 
@@ -444,10 +444,9 @@ void TessarkBSP::build_mesh() {
                             static_cast<int64_t>(data.faces.size()), " faces, ", lit_face_count, " lightmapped");
 
     if (build.has_anim) {
-        Ref<GDScript> script;
-        script.instantiate();
-        script->set_source_code(String::utf8(TEXTURE_ANIMATION_PLAYER_SCRIPT));
-        if (script->reload(false) == OK) {
+        // One compiled script for the animators of every build.
+        const Ref<GDScript> script = tessark::texture_animator_script();
+        if (script.is_valid()) {
             Node *animator = memnew(Node);
             animator->set_name("TextureAnimationPlayer");
             animator->set_script(script);

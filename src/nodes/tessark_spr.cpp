@@ -16,8 +16,8 @@
 #include <godot_cpp/variant/packed_byte_array.hpp>
 #include <godot_cpp/variant/utility_functions.hpp>
 
+#include "nodes/animator_scripts.h"
 #include "nodes/file_bytes.h"
-#include "sprite_animator_script.gen.h"
 
 namespace godot {
 
@@ -52,12 +52,10 @@ void apply_transparency(const Ref<StandardMaterial3D> &material, int texture_for
 }
 
 // The animator child plays the frames once the sprite is in a tree; a script that does not
-// compile leaves the sprite showing its first frame.
+// compile leaves the sprite showing its first frame. All sprites share one compiled script.
 void attach_animator(Sprite3D *sprite) {
-    Ref<GDScript> script;
-    script.instantiate();
-    script->set_source_code(String::utf8(SPRITE_ANIMATOR_SCRIPT));
-    if (script->reload(false) != OK) {
+    const Ref<GDScript> script = tessark::sprite_animator_script();
+    if (script.is_null()) {
         UtilityFunctions::printerr("[Tessark] Failed to compile sprite animator script");
         return;
     }

@@ -12,6 +12,7 @@
 #include <godot_cpp/classes/standard_material3d.hpp>
 #include <godot_cpp/classes/static_body3d.hpp>
 #include <godot_cpp/core/memory.hpp>
+#include <godot_cpp/core/object.hpp>
 #include <godot_cpp/variant/packed_color_array.hpp>
 #include <godot_cpp/variant/packed_float32_array.hpp>
 #include <godot_cpp/variant/packed_int32_array.hpp>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "map/surface_subdivide.h"
+#include "nodes/animator_scripts.h"
 #include "nodes/map_programs.h"
 #include "nodes/tessark_bsp.h"
 #include "parsers/bsp_parser.h"
@@ -529,6 +531,77 @@ TEST_F(SurfaceBuild, AnimatedTexturesListTheirFramesAndGetTheAnimator) {
         EXPECT_EQ(standin::to_utf8(script->get_source_code()), TEXTURE_ANIMATION_PLAYER_SCRIPT);
         EXPECT_TRUE(script->can_instantiate());
     }
+}
+
+MapLayout lava_map() {
+    MapLayout s;
+    s.textures = {pixels("+0lava"), pixels("+1lava")};
+    s.faces = {{"+0lava", 0, 0, 32, 32, 0, false}};
+    s.models = {{0, 1}};
+    return s;
+}
+
+// The engine never frees a script compiled at run time, so the animator of every build, of
+// whichever map node, carries the one script compiled by the first; it outlives the maps.
+TEST_F(SurfaceBuild, EveryTextureAnimatorCarriesTheOneCompiledScript) {
+    build(make_map(lava_map()));
+    Node *animator = child_named(bsp, "TextureAnimationPlayer");
+    ASSERT_NE(animator, nullptr);
+    const uint64_t script_id = Ref<GDScript>(animator->get_script())->get_instance_id();
+    TearDown();
+    const bool outlives_its_map = ObjectDB::get_instance(script_id) != nullptr;
+    SetUp();
+    EXPECT_TRUE(outlives_its_map);
+    // A later build of another map node, and a rebuild of it after a new load.
+    build(make_map(lava_map()));
+    build(make_map(lava_map()));
+    int animators = 0;
+    for (int32_t i = 0; i < bsp->get_child_count(); ++i) {
+        Node *child = bsp->get_child(i);
+        const Ref<GDScript> script = child->get_script();
+        if (script.is_valid()) {
+            ++animators;
+            EXPECT_EQ(script->get_instance_id(), script_id);
+            EXPECT_EQ(standin::to_utf8(script->get_source_code()), TEXTURE_ANIMATION_PLAYER_SCRIPT);
+        }
+    }
+    EXPECT_EQ(animators, 2);
+}
+
+// A script the engine refuses: every build that animates says so and goes without the
+// animator, otherwise complete; the text is not compiled again until the library lets go of
+// its scripts.
+TEST_F(SurfaceBuild, ATextureAnimatorThatDoesNotCompileLeavesEveryBuildWithoutIt) {
+    struct Restore {
+        Restore() { tessark::release_animator_scripts(); }
+        ~Restore() {
+            standin::set_scripts_compile(true);
+            tessark::release_animator_scripts();
+        }
+    } restore;
+    for (const bool compiles : {false, true}) {
+        SCOPED_TRACE(compiles ? "compiles again" : "refused");
+        standin::set_scripts_compile(compiles);
+        TearDown();
+        SetUp();
+        build(make_map(lava_map()));
+        EXPECT_EQ(child_named(bsp, "TextureAnimationPlayer"), nullptr);
+        MeshInstance3D *mi = instance_named(world(), "+0lava");
+        ASSERT_NE(mi, nullptr);
+        EXPECT_EQ(Array(mi->get_meta("tex_anim_frames")).size(), 2);
+        const std::vector<standin::LogLine> &lines = standin::log_lines();
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2].text.rfind("[Tessark] Built BSP: ", 0), 0u) << lines[lines.size() - 2].text;
+        EXPECT_TRUE(lines.back().error);
+        EXPECT_EQ(lines.back().text, "[Tessark] Failed to compile texture animator script");
+    }
+
+    tessark::release_animator_scripts();
+    TearDown();
+    SetUp();
+    build(make_map(lava_map()));
+    EXPECT_NE(child_named(bsp, "TextureAnimationPlayer"), nullptr);
+    EXPECT_FALSE(standin::log_lines().back().error);
 }
 
 TEST_F(SurfaceBuild, ClashingSurfaceNamesAndTheirDepthTwins) {

@@ -349,4 +349,10 @@ TEST_F(MaterialTests, StandardMaterialDefaultsAndChecks) {
 	EXPECT_EQ(script->reload(), OK);
 	EXPECT_TRUE(script->can_instantiate());
 	EXPECT_EQ(script->get_source_code(), String("extends Node\n"));
+	// A test can have the stand-in refuse scripts, as the engine refuses a text with errors.
+	standin::set_scripts_compile(false);
+	EXPECT_EQ(script->reload(), ERR_PARSE_ERROR);
+	EXPECT_FALSE(script->can_instantiate());
+	standin::set_scripts_compile(true);
+	EXPECT_EQ(script->reload(), OK);
 }

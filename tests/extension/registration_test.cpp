@@ -2,12 +2,14 @@
 
 #include <gdextension_interface.h>
 #include <godot_cpp/core/class_db.hpp>
+#include <godot_cpp/core/object.hpp>
 #include <godot_cpp/godot.hpp>
 #include <standin/inspect.hpp>
 
 #include <string>
 #include <vector>
 
+#include "nodes/animator_scripts.h"
 #include "register_types.h"
 
 extern "C" GDExtensionBool tessark_library_init(GDExtensionInterfaceGetProcAddress p_get_proc_address,
@@ -83,14 +85,25 @@ TEST_F(ExtensionStart, ClassesAreOrdinaryExposedClassesOfTheirEngineBases) {
     }
 }
 
-TEST_F(ExtensionStart, TerminatorChangesNothing) {
+// The terminator lets go of the animator scripts that builds share, at the scene level, so
+// that the engine frees them before it looks for leaked instances; nothing else changes.
+TEST_F(ExtensionStart, TerminatorLetsGoOfTheSharedScriptsAtTheSceneLevel) {
     initialize(GDEXTENSION_INITIALIZATION_SCENE);
+    const uint64_t sprite_script = tessark::sprite_animator_script()->get_instance_id();
+    const uint64_t texture_script = tessark::texture_animator_script()->get_instance_id();
     standin::clear_log();
-    for (int level = godot::MODULE_INITIALIZATION_LEVEL_CORE; level < godot::MODULE_INITIALIZATION_LEVEL_MAX; ++level) {
+    for (int level = godot::MODULE_INITIALIZATION_LEVEL_MAX - 1; level >= godot::MODULE_INITIALIZATION_LEVEL_CORE;
+         --level) {
+        const bool released = level <= godot::MODULE_INITIALIZATION_LEVEL_SCENE;
         uninitialize_tessark_module(static_cast<godot::ModuleInitializationLevel>(level));
+        EXPECT_EQ(godot::ObjectDB::get_instance(sprite_script) == nullptr, released) << level;
+        EXPECT_EQ(godot::ObjectDB::get_instance(texture_script) == nullptr, released) << level;
     }
     EXPECT_EQ(class_names(), FIVE_CLASSES);
     EXPECT_TRUE(standin::log_lines().empty());
+    // A later build compiles afresh.
+    EXPECT_TRUE(tessark::sprite_animator_script().is_valid());
+    tessark::release_animator_scripts();
 }
 
 TEST(ExtensionEntry, PassesTheBindingLayersRefusalOn) {

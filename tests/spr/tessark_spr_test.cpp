@@ -12,6 +12,7 @@
 #include <godot_cpp/classes/texture2d.hpp>
 #include <godot_cpp/core/class_db.hpp>
 #include <godot_cpp/core/memory.hpp>
+#include <godot_cpp/core/object.hpp>
 #include <godot_cpp/variant/array.hpp>
 #include <godot_cpp/variant/packed_byte_array.hpp>
 #include <godot_cpp/variant/string.hpp>
@@ -24,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "nodes/animator_scripts.h"
 #include "nodes/tessark_spr.h"
 #include "parsers/spr_parser.h"
 #include "sprite_animator_script.gen.h"
@@ -411,6 +413,77 @@ TEST_F(SpriteResource, TwoBuildsShareTheCachedTextures) {
     }
     EXPECT_EQ(Ref<Texture2D>(a->get_texture()), Ref<Texture2D>(b->get_texture()));
     EXPECT_NE(animator_of(a), animator_of(b));
+}
+
+// The engine never frees a script compiled at run time, so every animator, of whichever
+// resource, carries the one script compiled by the first build; it outlives the sprites.
+TEST_F(SpriteResource, EveryAnimatorCarriesTheOneCompiledScript) {
+    ASSERT_EQ(spr->load_spr(path_string(write_sprite("first.spr", four_frame_sprite()))), godot::OK);
+    Ref<TessarkSPR> other;
+    other.instantiate();
+    SPRWriter two_frames;
+    two_frames.add_frame(make_spr_frame(2, 2, 1, 0, 0));
+    two_frames.add_frame(make_spr_frame(2, 2, 2, 0, 0));
+    ASSERT_EQ(other->load_spr(path_string(write_sprite("other.spr", two_frames))), godot::OK);
+
+    Sprite3D *first = build();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(animator_of(first), nullptr);
+    const uint64_t script_id = Ref<GDScript>(animator_of(first)->get_script())->get_instance_id();
+    memdelete(first);
+    built.clear();
+    // Nothing of the first build holds the script any more.
+    ASSERT_NE(godot::ObjectDB::get_instance(script_id), nullptr);
+
+    Sprite3D *again = build();
+    Sprite3D *from_other = other->build_scene();
+    ASSERT_NE(from_other, nullptr);
+    built.push_back(from_other);
+    for (Sprite3D *sprite : {again, from_other}) {
+        ASSERT_NE(sprite, nullptr);
+        ASSERT_NE(animator_of(sprite), nullptr);
+        const Ref<GDScript> script = animator_of(sprite)->get_script();
+        ASSERT_TRUE(script.is_valid());
+        EXPECT_EQ(script->get_instance_id(), script_id);
+        EXPECT_EQ(script->get_source_code(), String::utf8(SPRITE_ANIMATOR_SCRIPT));
+    }
+    EXPECT_NE(animator_of(again), animator_of(from_other));
+}
+
+// A script the engine refuses: every build that would carry an animator says so and goes
+// without; the text is not compiled again until the library lets go of its scripts.
+TEST_F(SpriteResource, AnAnimatorThatDoesNotCompileLeavesEveryBuildWithoutIt) {
+    struct Restore {
+        Restore() { tessark::release_animator_scripts(); }
+        ~Restore() {
+            standin::set_scripts_compile(true);
+            tessark::release_animator_scripts();
+        }
+    } restore;
+    ASSERT_EQ(spr->load_spr(path_string(write_sprite("refused.spr", four_frame_sprite()))), godot::OK);
+    testsupport::take_log();
+    standin::set_scripts_compile(false);
+    Sprite3D *refused = build();
+    standin::set_scripts_compile(true);
+    Sprite3D *later = build();
+    for (Sprite3D *sprite : {refused, later}) {
+        ASSERT_NE(sprite, nullptr);
+        EXPECT_EQ(sprite->get_child_count(true), 0);
+        EXPECT_EQ(Array(sprite->get_meta("tex_anim_frames")).size(), 4);
+        EXPECT_EQ(Ref<Texture2D>(sprite->get_texture()), Ref<Texture2D>(spr->get_frame_texture(0)));
+    }
+    const std::vector<standin::LogLine> lines = testsupport::take_log();
+    ASSERT_EQ(lines.size(), 2u) << texts(lines);
+    for (const standin::LogLine &line : lines) {
+        EXPECT_TRUE(line.error);
+        EXPECT_EQ(line.text, "[Tessark] Failed to compile sprite animator script");
+    }
+
+    tessark::release_animator_scripts();
+    Sprite3D *reloaded = build();
+    ASSERT_NE(reloaded, nullptr);
+    EXPECT_NE(animator_of(reloaded), nullptr);
+    EXPECT_TRUE(testsupport::take_log().empty());
 }
 
 TEST_F(SpriteResource, RealSpritesLoadAndBuild) {

@@ -60,6 +60,10 @@ void reset_class_db();
 
 size_t live_object_count(); // Objects constructed and not yet destroyed
 
+// Whether Script::reload() compiles a script (default true); false answers ERR_PARSE_ERROR, as the
+// engine does for a text it refuses.
+void set_scripts_compile(bool p_compile);
+
 // Frees the nodes queue_free() asked for, as the engine does at the end of a frame.
 void flush_queued_frees();
 
