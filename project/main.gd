@@ -44,6 +44,7 @@ func _ready() -> void:
 	if ClassDB.class_exists("TessarkBSP"):
 		await load("res://checks/collision_checks.gd").new().run(self, root)
 		load("res://checks/unlit_faces_checks.gd").new().run(self, root)
+		await load("res://checks/threads_checks.gd").new().run(self, root)
 	load("res://checks/readme_examples_checks.gd").new().run(self, root)
 	print("%d passed, %d failed" % [passed, failed])
 	get_tree().quit(1 if failed > 0 else 0)

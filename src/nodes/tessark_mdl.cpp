@@ -11,6 +11,7 @@
 #include <godot_cpp/variant/utility_functions.hpp>
 
 #include "nodes/file_bytes.h"
+#include "nodes/tree_build_guard.h"
 #include "nodes/tessark_mdl_values.h"
 
 namespace godot {
@@ -66,6 +67,9 @@ Error TessarkMDL::load_mdl(const String &path) {
 void TessarkMDL::build_model() {
     if (!parser || model_built) {
         return;
+    }
+    if (tessark::refuse_tree_build_off_main_thread(*this, "build_model")) {
+        return; // nothing changed: the next call on the main thread builds
     }
     model_built = true;
     build_skeleton();
