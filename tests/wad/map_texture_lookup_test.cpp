@@ -166,7 +166,9 @@ TEST_F(MapTextureLookup, ASuccessfulLoadForgetsWhatTheEarlierMapGave) {
     EXPECT_FALSE(new_wall == wall);
     EXPECT_EQ(first_texel(new_wall), test_colour(2));
     EXPECT_TRUE(node->get_texture("door") == door);
-    EXPECT_EQ(first_texel(node->get_texture("late")), test_colour(22)); // asked again, found
+    const Ref<ImageTexture> late = node->get_texture("late"); // asked again, found
+    ASSERT_TRUE(late.is_valid());
+    EXPECT_EQ(first_texel(late), test_colour(22));
 
     // The archive reloaded with another "door": the next load shows it.
     WADWriter other;
@@ -174,7 +176,9 @@ TEST_F(MapTextureLookup, ASuccessfulLoadForgetsWhatTheEarlierMapGave) {
     ASSERT_EQ(first->load_wad(testsupport::path_string(write_wad("wad_lookup_reloaded.wad", other))), godot::OK);
     EXPECT_TRUE(node->get_texture("door") == door); // until then, the cached answer
     ASSERT_EQ(node->load_bsp_from_data(packed(map_bytes(2))), godot::OK);
-    EXPECT_EQ(first_texel(node->get_texture("door")), test_colour(99));
+    const Ref<ImageTexture> reloaded_door = node->get_texture("door");
+    ASSERT_TRUE(reloaded_door.is_valid());
+    EXPECT_EQ(first_texel(reloaded_door), test_colour(99));
 }
 
 TEST_F(MapTextureLookup, NamesAboveAsciiAreMatchedByTheirStoredBytes) {
