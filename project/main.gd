@@ -45,6 +45,7 @@ func _ready() -> void:
 		await load("res://checks/collision_checks.gd").new().run(self, root)
 		load("res://checks/unlit_faces_checks.gd").new().run(self, root)
 		load("res://checks/bad_numbers_checks.gd").new().run(self, root)
+		await load("res://checks/threads_checks.gd").new().run(self, root)
 	load("res://checks/players_see_checks.gd").new().run(self, root)
 	load("res://checks/readme_examples_checks.gd").new().run(self, root)
 	await load("res://checks/memory_checks.gd").new().run(self, root)

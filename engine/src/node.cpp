@@ -186,6 +186,23 @@ TypedArray<Node> Node::get_children(bool p_include_internal) const {
 
 Node *Node::get_parent() const { return _parent; }
 
+namespace {
+
+// The stand-in has no scene tree: the node a test names stands for the tree's root.
+const Node *scene_root = nullptr;
+
+} // namespace
+
+bool Node::is_inside_tree() const {
+	for (const Node *n = this; n != nullptr && scene_root != nullptr; n = n->_parent) {
+		if (n == scene_root) {
+			return true;
+		}
+	}
+	return false;
+}
+
+
 void Node::set_owner(Node *p_owner) {
 	_owner = nullptr;
 	if (p_owner == this) {
@@ -211,3 +228,5 @@ bool Node::is_processing() const { return _processing; }
 void Node::queue_free() { standin::detail::queue_free(get_instance_id()); }
 
 } // namespace godot
+
+void standin::set_scene_root(const godot::Node *p_root) { godot::scene_root = p_root; }

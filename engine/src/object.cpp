@@ -3,13 +3,16 @@
 #include <standin/inspect.hpp>
 
 #include <algorithm>
+#include <mutex>
 #include <unordered_map>
 
 namespace godot {
 
 namespace {
 
+// Objects are made and freed on worker threads too, as in the engine.
 struct Registry {
+	std::mutex mutex;
 	uint64_t next_id = 1;
 	std::unordered_map<uint64_t, Object *> live;
 };
@@ -44,9 +47,24 @@ const StringName &Wrapped::_get_class_name() const { return get_class_static(); 
 
 void Object::_bind_methods() {}
 
-Object::Object() : _instance_id(registry().next_id++) { registry().live[_instance_id] = this; }
+namespace {
 
-Object::~Object() { registry().live.erase(_instance_id); }
+uint64_t register_object(Object *p_object) {
+	Registry &r = registry();
+	const std::lock_guard<std::mutex> lock(r.mutex);
+	const uint64_t id = r.next_id++;
+	r.live[id] = p_object;
+	return id;
+}
+
+} // namespace
+
+Object::Object() : _instance_id(register_object(this)) {}
+
+Object::~Object() {
+	const std::lock_guard<std::mutex> lock(registry().mutex);
+	registry().live.erase(_instance_id);
+}
 
 uint64_t Object::get_instance_id() const { return _instance_id; }
 
@@ -90,10 +108,14 @@ bool Object::has_meta(const StringName &p_name) const {
 }
 
 Object *ObjectDB::get_instance(uint64_t p_object_id) {
+	const std::lock_guard<std::mutex> lock(registry().mutex);
 	auto it = registry().live.find(p_object_id);
 	return it == registry().live.end() ? nullptr : it->second;
 }
 
 } // namespace godot
 
-size_t standin::live_object_count() { return godot::registry().live.size(); }
+size_t standin::live_object_count() {
+	const std::lock_guard<std::mutex> lock(godot::registry().mutex);
+	return godot::registry().live.size();
+}

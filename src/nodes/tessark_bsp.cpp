@@ -57,6 +57,11 @@ bool TessarkBSP::parse_bytes(const PackedByteArray &bytes) {
         return false;
     }
     mesh_built = false;
+    // What the cache holds came from the earlier map: its embedded textures, and misses
+    // that the new map may well embed. Entries found in the archives go too; the archives
+    // keep their own textures, so asking them again hands out the same objects.
+    const std::lock_guard<std::mutex> lock(texture_cache_mutex);
+    texture_cache.clear();
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -162,10 +163,15 @@ private:
     Ref<ImageTexture> lightstyle_texture;
     std::unique_ptr<tessark::BSPParser> parser;
     std::vector<Ref<TessarkWAD>> wads;
-    // Lookups through const operations fill it too.
+    // Lookups through const operations fill it too, under the lock: two builds or a build and
+    // a script may look up textures at once. Every successful load empties it.
     mutable std::map<std::string, Ref<ImageTexture>> texture_cache;
+    mutable std::mutex texture_cache_mutex;
     float scale_factor = 0.025f;
     bool mesh_built = false;
+    // The lightmap mode the current build was made in: `set_lightstyle` serves that build,
+    // whatever `shader_lightstyles` says since.
+    bool built_shader_lightstyles = true;
 
     static std::array<float, LIGHTSTYLE_COUNT> make_default_lightstyles() {
         std::array<float, LIGHTSTYLE_COUNT> values;

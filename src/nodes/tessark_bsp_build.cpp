@@ -22,6 +22,7 @@
 #include "nodes/animator_scripts.h"
 #include "nodes/entity_values.h"
 #include "nodes/tessark_bsp.h"
+#include "nodes/tree_build_guard.h"
 
 // The frame of a map build: the guard, the node of every brush model, the spatial
 // groups of the world, the lightmap pages, surfaces and collision of each model, the
@@ -248,7 +249,11 @@ void TessarkBSP::build_mesh() {
     if (!parser || mesh_built) {
         return;
     }
+    if (tessark::refuse_tree_build_off_main_thread(*this, "build_mesh")) {
+        return; // nothing changed: the next call on the main thread builds
+    }
     mesh_built = true; // before any other work: a build never runs twice for one load
+    built_shader_lightstyles = shader_lightstyles;
     set_meta("bsp_data", get_bsp_blob());
 
     const tessark::BSPData &data = parser->get_data();

@@ -19,7 +19,8 @@ void TessarkBSP::set_lightstyle(int32_t index, float brightness) {
         return;
     }
     value = brightness;
-    if (shader_lightstyles && lightstyle_image.is_valid()) {
+    // The mode of the build that made what is shown: the property acts on the next build.
+    if (built_shader_lightstyles && lightstyle_image.is_valid()) {
         lightstyle_image->set_pixel(index, 0, Color(brightness, 0, 0, 1));
         lightstyle_texture->update(lightstyle_image);
         return;

@@ -4,7 +4,7 @@
 
 // Texture lookup of the map node: its cache first, then the textures the map embeds, then
 // the attached archives in the order they were attached. Every surface of a build asks
-// here, so each name costs at most one search per node.
+// here, so each name costs at most one search per loaded map.
 
 namespace godot {
 
@@ -28,9 +28,12 @@ Ref<ImageTexture> TessarkBSP::get_texture(const String &name) const {
 
 Ref<ImageTexture> TessarkBSP::find_texture(const std::string &name) const {
     const std::string key = tessark::WADParser::to_lower(name);
+    // Held while a texture is made or an archive asked (the archive has its own lock), so
+    // that concurrent lookups make each texture once.
+    const std::lock_guard<std::mutex> lock(texture_cache_mutex);
     const auto cached = texture_cache.find(key);
     if (cached != texture_cache.end()) {
-        return cached->second; // a miss stays a miss for the life of the node
+        return cached->second; // a miss stays a miss until the next load
     }
 
     for (const tessark::BSPTextureData &embedded : parser->get_data().textures) {

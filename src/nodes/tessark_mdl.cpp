@@ -12,6 +12,7 @@
 
 #include "nodes/file_bytes.h"
 #include "nodes/scale_factor_check.h"
+#include "nodes/tree_build_guard.h"
 #include "nodes/tessark_mdl_values.h"
 
 namespace godot {
@@ -67,6 +68,9 @@ Error TessarkMDL::load_mdl(const String &path) {
 void TessarkMDL::build_model() {
     if (!parser || model_built) {
         return;
+    }
+    if (tessark::refuse_tree_build_off_main_thread(*this, "build_model")) {
+        return; // nothing changed: the next call on the main thread builds
     }
     model_built = true;
     build_skeleton();

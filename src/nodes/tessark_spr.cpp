@@ -112,7 +112,10 @@ Error TessarkSPR::load_spr(const String &path) {
         return ERR_PARSE_ERROR;
     }
     const size_t frame_count = parser->get_data().frames.size();
-    frame_cache.assign(frame_count, Ref<ImageTexture>());
+    {
+        const std::lock_guard<std::mutex> lock(frame_cache_mutex);
+        frame_cache.assign(frame_count, Ref<ImageTexture>());
+    }
     UtilityFunctions::print("[Tessark] Loaded SPR: ", path, " (", static_cast<int64_t>(frame_count), " frames)");
     return OK;
 }
@@ -125,6 +128,9 @@ Ref<ImageTexture> TessarkSPR::get_frame_texture(int index) const {
     if (!parser || index < 0 || index >= get_frame_count()) {
         return Ref<ImageTexture>();
     }
+    // Held while the texture is made: a second thread asking for the same frame waits and
+    // gets the very texture the first one made.
+    const std::lock_guard<std::mutex> lock(frame_cache_mutex);
     Ref<ImageTexture> &slot = frame_cache[static_cast<size_t>(index)];
     if (slot.is_valid()) {
         return slot;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include <godot_cpp/classes/global_constants.hpp>
@@ -29,7 +30,8 @@ namespace godot {
 class Sprite3D;
 
 // One loaded sprite: its frames as engine textures (made on first request and kept until
-// the next load) and a ready-made Sprite3D that plays them by itself.
+// the next load) and a ready-made Sprite3D that plays them by itself. Frame requests and
+// builds may run on several threads at once; a load must not overlap other calls.
 class TessarkSPR : public Resource {
     GDCLASS(TessarkSPR, Resource)
 
@@ -47,8 +49,9 @@ protected:
 
 private:
     std::unique_ptr<tessark::SPRParser> parser;
-    // One slot per frame, filled on first request; const accessors fill it too.
+    // One slot per frame, filled on first request; const accessors fill it too, under the lock.
     mutable std::vector<Ref<ImageTexture>> frame_cache;
+    mutable std::mutex frame_cache_mutex;
 };
 
 } // namespace godot

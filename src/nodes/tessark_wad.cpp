@@ -65,7 +65,10 @@ Error TessarkWAD::load_wad(const String &path) {
         parser.reset();
         return ERR_PARSE_ERROR;
     }
-    texture_cache.clear();
+    {
+        const std::lock_guard<std::mutex> lock(texture_cache_mutex);
+        texture_cache.clear();
+    }
     UtilityFunctions::print("[Tessark] Loaded WAD: ", path, " (", static_cast<int64_t>(parser->get_texture_count()),
                             " textures)");
     return OK;
@@ -99,6 +102,9 @@ Ref<ImageTexture> TessarkWAD::get_texture_bytes(const std::string &name) const {
         return Ref<ImageTexture>();
     }
     const std::string key = str_to_lower(name);
+    // Held while the texture is made: a second thread asking for the same name waits and
+    // gets the very texture the first one made.
+    const std::lock_guard<std::mutex> lock(texture_cache_mutex);
     const auto cached = texture_cache.find(key);
     if (cached != texture_cache.end()) {
         return cached->second;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,8 @@ namespace godot {
 class TessarkBSP;
 
 // One loaded texture archive. Its textures become engine textures on first request and
-// are kept until the next successful load.
+// are kept until the next successful load. Lookups may run on several threads at once (two
+// maps built in workers may share one archive); a load must not overlap other calls.
 class TessarkWAD : public Resource {
     GDCLASS(TessarkWAD, Resource)
 
@@ -55,8 +57,10 @@ private:
     Ref<ImageTexture> get_texture_bytes(const std::string &name) const;
 
     std::unique_ptr<tessark::WADParser> parser;
-    // Keyed by lower-cased name; holds only textures that were found. Const lookups fill it.
+    // Keyed by lower-cased name; holds only textures that were found. Const lookups fill it,
+    // under the lock, so that concurrent lookups make each texture once.
     mutable std::map<std::string, Ref<ImageTexture>> texture_cache;
+    mutable std::mutex texture_cache_mutex;
 };
 
 } // namespace godot

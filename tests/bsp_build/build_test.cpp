@@ -7,6 +7,7 @@
 #include <godot_cpp/variant/dictionary.hpp>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bsp_build/built_surfaces.h"
@@ -195,6 +196,51 @@ TEST_F(MapBuild, CpuModeWorldWithoutFacesAndWorldWithoutNodes) {
     }
     EXPECT_TRUE(testsupport::unpacked(flat->get_meta("bsp_data")).empty());
     memdelete(flat);
+}
+
+// The engine lets only the main thread change a node inside the tree: a worker's build of
+// such a node is refused before it changes anything, while a node outside the tree may be
+// built on any thread.
+TEST(MapBuildThreads, AWorkerBuildsOnlyANodeOutsideTheTree) {
+    struct Case {
+        const char *what;
+        bool in_tree;
+        bool on_worker;
+        bool refused;
+    } cases[] = {{"in the tree, on a worker", true, true, true},
+                 {"in the tree, on the main thread", true, false, false},
+                 {"outside the tree, on a worker", false, true, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Node *root = memnew(Node);
+        TessarkBSP *bsp = memnew(TessarkBSP);
+        root->add_child(bsp);
+        standin::set_scene_root(c.in_tree ? root : nullptr);
+        ASSERT_EQ(bsp->load_bsp_from_data(packed(built_map().build())), godot::OK);
+        standin::clear_log();
+        if (c.on_worker) {
+            std::thread([bsp] { bsp->build_mesh(); }).join();
+        } else {
+            bsp->build_mesh();
+        }
+        if (c.refused) {
+            const std::vector<standin::LogLine> lines = testsupport::take_log();
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_TRUE(lines[0].error);
+            EXPECT_EQ(lines[0].text, "[Tessark] build_mesh: refused on a worker thread, the node is inside the scene "
+                                     "tree; build it on the main thread or before adding it to the tree");
+            EXPECT_EQ(bsp->get_child_count(), 0);
+            EXPECT_FALSE(bsp->has_meta("bsp_data"));
+            // Nothing was marked built: the main thread's call builds.
+            bsp->build_mesh();
+        }
+        EXPECT_EQ(child_names(bsp), (std::vector<std::string>{"worldspawn", "func_door_door1_1", "worldspawn_2",
+                                                               "light_0", "info_player_start_1",
+                                                               "misc_model_caf\u00e9_2"}));
+        EXPECT_TRUE(bsp->has_meta("bsp_data"));
+        standin::set_scene_root(nullptr);
+        memdelete(root);
+    }
 }
 
 TEST_F(MapBuild, LightstylesInShaderMode) {

@@ -303,6 +303,39 @@ TEST_F(LightmapPages, CpuModeStyleChangeRebakesItsFacesInTheTexturesTheMaterials
     }
 }
 
+// The mode a build was made in decides how a brightness change reaches it; turning the
+// property over afterwards acts on the next build only.
+TEST_F(LightmapPages, AStyleChangeServesTheModeOfTheBuildWhateverThePropertySaysSince) {
+    build(true);
+    const Ref<Texture2D> styles = Ref<ShaderMaterial>(material_of(surfaces[0]))->get_shader_parameter("lightstyle_tex");
+    ASSERT_TRUE(styles.is_valid());
+    bsp->set_shader_lightstyles(false);
+    bsp->set_lightstyle(5, 0.5f);
+    EXPECT_FLOAT_EQ(bsp->get_lightstyle(5), 0.5f);
+    EXPECT_FLOAT_EQ(styles->get_image()->get_pixel(5, 0).r, 0.5f); // what the shader build samples
+
+    // A CPU-mode build of a new load, then the property turned back on: the change re-bakes
+    // that build's pages, although the shader build's style texture is still there.
+    const int32_t first_build_children = bsp->get_child_count();
+    ASSERT_EQ(bsp->load_bsp_from_data(testsupport::packed(lit_map().build())), OK);
+    bsp->build_mesh();
+    bsp->set_shader_lightstyles(true);
+    bsp->set_lightstyle(0, 0.25f);
+    MeshInstance3D *face_a = nullptr;
+    for (MeshInstance3D *mi : builtsurfaces::instances_under(bsp->get_child(first_build_children))) {
+        if (standin::to_utf8(String(mi->get_name())) == "a") {
+            face_a = mi;
+        }
+    }
+    ASSERT_NE(face_a, nullptr);
+    std::array<float, 64> brightness = all_ones();
+    brightness[5] = 0.5f;
+    brightness[0] = 0.25f;
+    const Ref<StandardMaterial3D> baked = material_of(face_a);
+    ASSERT_TRUE(baked.is_valid());
+    EXPECT_PAGE(pixels_of(baked->get_texture(BaseMaterial3D::TEXTURE_DETAIL_ALBEDO)), expected_baked(0, brightness));
+}
+
 namespace {
 
 // One face with a lightmap and one without, or, for a map compiled without light, two

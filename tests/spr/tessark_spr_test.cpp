@@ -32,6 +32,7 @@
 #include "support/engine_log.h"
 #include "support/fixtures.h"
 #include "support/spr_writer.h"
+#include "support/threads.h"
 
 using godot::Array;
 using godot::BaseMaterial3D;
@@ -484,6 +485,30 @@ TEST_F(SpriteResource, AnAnimatorThatDoesNotCompileLeavesEveryBuildWithoutIt) {
     ASSERT_NE(reloaded, nullptr);
     EXPECT_NE(animator_of(reloaded), nullptr);
     EXPECT_TRUE(testsupport::take_log().empty());
+}
+
+// One sprite resource shared by builds on several threads at once: each frame's texture is
+// made once and every sprite shows those very textures.
+TEST_F(SpriteResource, BuildsOnSeveralThreadsAtOnceShareEachFrameTexture) {
+    constexpr int THREADS = 6;
+    const String path = path_string(write_sprite("threads.spr", four_frame_sprite()));
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_EQ(spr->load_spr(path), godot::OK); // an empty cache each round
+        std::vector<Sprite3D *> sprites(THREADS, nullptr);
+        testsupport::run_together(THREADS, [&](int t) { sprites[static_cast<size_t>(t)] = spr->build_scene(); });
+        for (Sprite3D *sprite : sprites) {
+            ASSERT_NE(sprite, nullptr);
+            built.push_back(sprite);
+        }
+        for (int t = 0; t < THREADS; ++t) {
+            const Array frames = sprites[static_cast<size_t>(t)]->get_meta("tex_anim_frames");
+            ASSERT_EQ(frames.size(), 4);
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_EQ(Ref<ImageTexture>(frames[i]), spr->get_frame_texture(i))
+                    << "round " << round << ", thread " << t << ", frame " << i;
+            }
+        }
+    }
 }
 
 TEST_F(SpriteResource, RealSpritesLoadAndBuild) {

@@ -121,7 +121,7 @@ TEST_F(MapTextureLookup, NameOnlyEntriesComeFromTheArchivesInTheOrderAttached) {
     }
 }
 
-TEST_F(MapTextureLookup, AMissIsRememberedForTheLifeOfTheNode) {
+TEST_F(MapTextureLookup, AMissIsRememberedUntilTheNextLoad) {
     load_map();
     EXPECT_TRUE(node->get_texture("late").is_null());
     EXPECT_TRUE(node->get_texture("door").is_null());
@@ -142,20 +142,43 @@ TEST_F(MapTextureLookup, SetWadReplacesTheListAndNullDetachesEverything) {
     EXPECT_TRUE(node->get_texture("gate").is_null());
 }
 
-TEST_F(MapTextureLookup, TheCacheOutlivesALoadAndAnArchiveReload) {
+// A load that succeeds forgets what the earlier map gave: its embedded textures and its
+// misses. The archives stay attached and keep their own textures, so a name they hold
+// comes back as the same object until the archive itself is reloaded.
+TEST_F(MapTextureLookup, ASuccessfulLoadForgetsWhatTheEarlierMapGave) {
     load_map();
+    EXPECT_TRUE(node->get_texture("late").is_null()); // a miss, remembered
     node->add_wad(first);
     const Ref<ImageTexture> wall = node->get_texture("wall");
     const Ref<ImageTexture> door = node->get_texture("door");
     ASSERT_TRUE(wall.is_valid());
     ASSERT_TRUE(door.is_valid());
-    // Another map with a different "wall", and the archive reloaded with another "door".
+
+    // Loads that fail keep the cache: no bytes keep the map, refused bytes leave none.
+    EXPECT_EQ(node->load_bsp_from_data(godot::PackedByteArray()), godot::ERR_INVALID_DATA);
+    EXPECT_TRUE(node->get_texture("wall") == wall);
+    EXPECT_TRUE(node->get_texture("late").is_null());
+
+    // Another map with its own "wall".
     ASSERT_EQ(node->load_bsp_from_data(packed(map_bytes(2))), godot::OK);
+    const Ref<ImageTexture> new_wall = node->get_texture("WALL");
+    ASSERT_TRUE(new_wall.is_valid());
+    EXPECT_FALSE(new_wall == wall);
+    EXPECT_EQ(first_texel(new_wall), test_colour(2));
+    EXPECT_TRUE(node->get_texture("door") == door);
+    const Ref<ImageTexture> late = node->get_texture("late"); // asked again, found
+    ASSERT_TRUE(late.is_valid());
+    EXPECT_EQ(first_texel(late), test_colour(22));
+
+    // The archive reloaded with another "door": the next load shows it.
     WADWriter other;
     other.add_texture(solid_texture("door", 2, 2, 99));
     ASSERT_EQ(first->load_wad(testsupport::path_string(write_wad("wad_lookup_reloaded.wad", other))), godot::OK);
-    EXPECT_TRUE(node->get_texture("wall") == wall);
-    EXPECT_TRUE(node->get_texture("door") == door);
+    EXPECT_TRUE(node->get_texture("door") == door); // until then, the cached answer
+    ASSERT_EQ(node->load_bsp_from_data(packed(map_bytes(2))), godot::OK);
+    const Ref<ImageTexture> reloaded_door = node->get_texture("door");
+    ASSERT_TRUE(reloaded_door.is_valid());
+    EXPECT_EQ(first_texel(reloaded_door), test_colour(99));
 }
 
 TEST_F(MapTextureLookup, NamesAboveAsciiAreMatchedByTheirStoredBytes) {

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace godot {
+class Node;
+}
+
 namespace standin {
 
 // One print/printerr call: error=true for printerr; text is the UTF-8 of the joined arguments, no newline.
@@ -68,5 +72,9 @@ void set_scripts_compile(bool p_compile);
 void flush_queued_frees();
 
 std::string to_utf8(const godot::String &);
+
+// The node that stands for the scene tree's root: it and every node below it are inside the
+// tree (Node::is_inside_tree); null (the default) for no tree.
+void set_scene_root(const godot::Node *p_root);
 
 } // namespace standin

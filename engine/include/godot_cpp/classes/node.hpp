@@ -48,6 +48,7 @@ public:
 	Node *get_child(int32_t p_idx, bool p_include_internal = false) const;
 	TypedArray<Node> get_children(bool p_include_internal = false) const;
 	Node *get_parent() const;
+	bool is_inside_tree() const;
 	void set_owner(Node *p_owner);
 	Node *get_owner() const;
 	void set_process(bool p_enable);

@@ -3,6 +3,7 @@
 #include <godot_cpp/classes/object.hpp>
 #include <godot_cpp/core/class_db.hpp>
 
+#include <atomic>
 #include <cstdint>
 
 namespace godot {
@@ -10,7 +11,8 @@ namespace godot {
 class RefCounted : public Object {
 	GDCLASS(RefCounted, Object)
 
-	int32_t _refcount = 0;
+	// References are taken and dropped on worker threads too, as in the engine.
+	std::atomic<int32_t> _refcount{ 0 };
 
 protected:
 	static void _bind_methods();
