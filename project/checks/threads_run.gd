@@ -9,6 +9,11 @@ var failed := 0
 
 
 func _ready() -> void:
+	if OS.has_feature("web"):
+		# A web build cannot load a native library: only this script's own compilation
+		# is checked there.
+		print("web build: nothing to run")
+		return
 	var args := OS.get_cmdline_user_args()
 	var root: String = args[0] if args.size() > 0 else \
 			ProjectSettings.globalize_path("res://").path_join("../../shared/fixtures").simplify_path()
