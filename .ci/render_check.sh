@@ -13,37 +13,10 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/build/render}
-fixtures=$root/../shared/fixtures
-setup=$root/../shared/tools/godot/setup.sh
-lib=$root/project/bin/libtessark.linux.x86_64.so
 size=640x360
-
-if [ ! -d "$fixtures/maps" ]; then
-    echo "render_check: no fixtures at $fixtures, skipped"
-    exit 0
-fi
-if [ ! -f "$lib" ]; then
-    echo "render_check: $lib is missing: build the library first (cmake --workflow --preset build)" >&2
-    exit 1
-fi
-if [ -z "${GODOT:-}" ]; then
-    if [ ! -x "$setup" ]; then
-        echo "render_check: no engine (set GODOT, or provide $setup), skipped"
-        exit 0
-    fi
-    GODOT=$("$setup" --render | tail -n 1)
-elif ! command -v xvfb-run >/dev/null 2>&1 && [ -x "$setup" ]; then
-    "$setup" --render >/dev/null
-fi
-if ! command -v xvfb-run >/dev/null 2>&1; then
-    echo "render_check: xvfb-run is missing (install xvfb and the Mesa GL/Vulkan drivers)" >&2
-    exit 1
-fi
-
-# The engine loads only the extensions listed here; no editor import is needed.
-mkdir -p "$root/project/.godot"
-grep -qx 'res://tessark.gdextension' "$root/project/.godot/extension_list.cfg" 2>/dev/null ||
-    echo 'res://tessark.gdextension' >"$root/project/.godot/extension_list.cfg"
+check=render_check
+# shellcheck source=engine_under_xvfb.sh
+source "$root/.ci/engine_under_xvfb.sh"
 
 mkdir -p "$out"
 out=$(cd "$out" && pwd)

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <godot_cpp/variant/string.hpp>
+#include <godot_cpp/variant/utility_functions.hpp>
 
 #include "nodes/number_text.h"
 
@@ -18,6 +19,16 @@ inline bool is_usable_scale_factor(float scale) { return std::isfinite(scale) &&
 // What a refusal says about the value it was given.
 inline godot::String scale_factor_refusal(float scale) {
     return godot::String("scale_factor must be finite and not 0, got ") + number_text(scale);
+}
+
+// The setter of a node's scale_factor: a value that would spoil every position (and, on a
+// map, every query) is refused with one error line, and the node keeps the one it had.
+inline void store_scale_factor(float &stored, float scale) {
+    if (!is_usable_scale_factor(scale)) {
+        godot::UtilityFunctions::printerr("[Tessark] ", scale_factor_refusal(scale), ": kept ", number_text(stored));
+        return;
+    }
+    stored = scale;
 }
 
 } // namespace tessark

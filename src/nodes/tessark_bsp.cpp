@@ -88,15 +88,7 @@ Error TessarkBSP::load_bsp_from_data(const PackedByteArray &data) {
     return parse_bytes(data) ? OK : ERR_PARSE_ERROR;
 }
 
-// A value that would spoil every position and query is refused; the map keeps its scale.
-void TessarkBSP::set_scale_factor(float scale) {
-    if (!tessark::is_usable_scale_factor(scale)) {
-        UtilityFunctions::printerr("[Tessark] ", tessark::scale_factor_refusal(scale), ": kept ",
-                                   tessark::number_text(scale_factor));
-        return;
-    }
-    scale_factor = scale;
-}
+void TessarkBSP::set_scale_factor(float scale) { tessark::store_scale_factor(scale_factor, scale); }
 
 float TessarkBSP::get_scale_factor() const { return scale_factor; }
 

@@ -181,16 +181,7 @@ String TessarkMDL::get_skin_info() const {
     return String(text.c_str());
 }
 
-// A value that would spoil every position of the next build is refused; the model keeps
-// its scale.
-void TessarkMDL::set_scale_factor(float scale) {
-    if (!tessark::is_usable_scale_factor(scale)) {
-        UtilityFunctions::printerr("[Tessark] ", tessark::scale_factor_refusal(scale), ": kept ",
-                                   tessark::number_text(scale_factor));
-        return;
-    }
-    scale_factor = scale;
-}
+void TessarkMDL::set_scale_factor(float scale) { tessark::store_scale_factor(scale_factor, scale); }
 
 float TessarkMDL::get_scale_factor() const { return scale_factor; }
 

@@ -15,6 +15,7 @@
 #include "support/engine_log.h"
 #include "support/face_map.h"
 #include "support/node_helpers.h"
+#include "support/threads.h"
 
 using godot::AnimatableBody3D;
 using godot::Node;
@@ -202,15 +203,7 @@ TEST_F(MapBuild, CpuModeWorldWithoutFacesAndWorldWithoutNodes) {
 // such a node is refused before it changes anything, while a node outside the tree may be
 // built on any thread.
 TEST(MapBuildThreads, AWorkerBuildsOnlyANodeOutsideTheTree) {
-    struct Case {
-        const char *what;
-        bool in_tree;
-        bool on_worker;
-        bool refused;
-    } cases[] = {{"in the tree, on a worker", true, true, true},
-                 {"in the tree, on the main thread", true, false, false},
-                 {"outside the tree, on a worker", false, true, false}};
-    for (const Case &c : cases) {
+    for (const testsupport::WorkerBuildCase &c : testsupport::worker_build_cases()) {
         SCOPED_TRACE(c.what);
         Node *root = memnew(Node);
         TessarkBSP *bsp = memnew(TessarkBSP);

@@ -7,6 +7,7 @@
 #include <standin/inspect.hpp>
 
 #include "build_test_helpers.h"
+#include "support/threads.h"
 
 namespace mdl_build_tests {
 namespace {
@@ -27,15 +28,7 @@ TEST_F(ModelBuildTest, AWorkerBuildsOnlyANodeOutsideTheTree) {
     MDLWriter writer;
     writer.bones = {root_bone()};
     const std::string path = testsupport::write_temp_file("worker_build.mdl", writer.build());
-    struct Case {
-        const char *what;
-        bool in_tree;
-        bool on_worker;
-        bool refused;
-    } cases[] = {{"in the tree, on a worker", true, true, true},
-                 {"in the tree, on the main thread", true, false, false},
-                 {"outside the tree, on a worker", false, true, false}};
-    for (const Case &c : cases) {
+    for (const testsupport::WorkerBuildCase &c : testsupport::worker_build_cases()) {
         SCOPED_TRACE(c.what);
         godot::Node *root = memnew(godot::Node);
         godot::TessarkMDL *model = memnew(godot::TessarkMDL);

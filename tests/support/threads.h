@@ -27,4 +27,19 @@ void run_together(int count, Work work) {
     }
 }
 
+// Where a build of a node in or out of the scene tree is called from, and whether the
+// engine's rule (only the main thread changes the tree) makes it refuse.
+struct WorkerBuildCase {
+    const char *what;
+    bool in_tree;
+    bool on_worker;
+    bool refused;
+};
+
+inline std::vector<WorkerBuildCase> worker_build_cases() {
+    return {{"in the tree, on a worker", true, true, true},
+            {"in the tree, on the main thread", true, false, false},
+            {"outside the tree, on a worker", false, true, false}};
+}
+
 } // namespace testsupport
