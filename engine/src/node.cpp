@@ -202,7 +202,6 @@ bool Node::is_inside_tree() const {
 	return false;
 }
 
-
 void Node::set_owner(Node *p_owner) {
 	_owner = nullptr;
 	if (p_owner == this) {

@@ -28,6 +28,7 @@
 #include "nodes/tessark_bsp.h"
 #include "parsers/bsp_parser.h"
 #include "support/engine_log.h"
+#include "support/fresh_animator_scripts.h"
 #include "support/face_map.h"
 #include "support/node_helpers.h"
 
@@ -572,13 +573,7 @@ TEST_F(SurfaceBuild, EveryTextureAnimatorCarriesTheOneCompiledScript) {
 // animator, otherwise complete; the text is not compiled again until the library lets go of
 // its scripts.
 TEST_F(SurfaceBuild, ATextureAnimatorThatDoesNotCompileLeavesEveryBuildWithoutIt) {
-    struct Restore {
-        Restore() { tessark::release_animator_scripts(); }
-        ~Restore() {
-            standin::set_scripts_compile(true);
-            tessark::release_animator_scripts();
-        }
-    } restore;
+    const testsupport::FreshAnimatorScripts fresh;
     for (const bool compiles : {false, true}) {
         SCOPED_TRACE(compiles ? "compiles again" : "refused");
         standin::set_scripts_compile(compiles);

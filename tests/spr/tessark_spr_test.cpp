@@ -30,6 +30,7 @@
 #include "parsers/spr_parser.h"
 #include "sprite_animator_script.gen.h"
 #include "support/engine_log.h"
+#include "support/fresh_animator_scripts.h"
 #include "support/fixtures.h"
 #include "support/spr_writer.h"
 #include "support/threads.h"
@@ -454,13 +455,7 @@ TEST_F(SpriteResource, EveryAnimatorCarriesTheOneCompiledScript) {
 // A script the engine refuses: every build that would carry an animator says so and goes
 // without; the text is not compiled again until the library lets go of its scripts.
 TEST_F(SpriteResource, AnAnimatorThatDoesNotCompileLeavesEveryBuildWithoutIt) {
-    struct Restore {
-        Restore() { tessark::release_animator_scripts(); }
-        ~Restore() {
-            standin::set_scripts_compile(true);
-            tessark::release_animator_scripts();
-        }
-    } restore;
+    const testsupport::FreshAnimatorScripts fresh;
     ASSERT_EQ(spr->load_spr(path_string(write_sprite("refused.spr", four_frame_sprite()))), godot::OK);
     testsupport::take_log();
     standin::set_scripts_compile(false);
